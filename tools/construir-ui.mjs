@@ -1,0 +1,23 @@
+// Bundles the interface into the three built-in documents under build/ui/:
+// index.html, assets/index.css and assets/index.js. The host embeds exactly these.
+import { build } from "esbuild";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const raiz = join(dirname(fileURLToPath(import.meta.url)), "..");
+const salida = process.argv[2] ?? join(raiz, "build", "ui");
+
+await mkdir(join(salida, "assets"), { recursive: true });
+await build({
+  entryPoints: { index: join(raiz, "ui", "main.js"), estilo: join(raiz, "ui", "estilo.css") },
+  outdir: join(salida, "assets"),
+  entryNames: "[name]",
+  bundle: true,
+  format: "esm",
+  target: ["es2022"],
+  minify: true,
+  legalComments: "none",
+  logLevel: "warning",
+});
+await writeFile(join(salida, "index.html"), await readFile(join(raiz, "ui", "index.html")));

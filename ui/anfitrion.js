@@ -1,0 +1,53 @@
+// The host adapter: the one module that talks to the native host, through the
+// bridge object that the host injects into the page as window.__PUENTE__.
+
+/**
+ * @typedef {{
+ *   invocar(operacion: string, carga?: Uint8Array | ArrayBuffer | object, cabeceras?: Record<string, string>): Promise<any>,
+ *   escuchar(evento: string, ventana: string, manejador: () => void): Promise<number>,
+ *   dejarDeEscuchar(evento: string, numero: number): Promise<void>,
+ * }} Puente
+ */
+
+const VENTANA = "main";
+
+/** @returns {Puente} */
+function puente() {
+  const p = /** @type {any} */ (globalThis).__PUENTE__;
+  if (!p) throw new Error("El puente con el anfitrión no está disponible.");
+  return p;
+}
+
+export const anfitrion = {
+  /** @returns {Promise<string>} */
+  version() {
+    return puente().invocar("version");
+  },
+
+  /**
+   * Lets the handler decide, on every close request of the window, whether it closes.
+   * @param {() => Promise<boolean> | boolean} manejador
+   */
+  alCerrar(manejador) {
+    puente()
+      .escuchar("cierre-solicitado", VENTANA, async () => {
+        let cerrar = false;
+        try {
+          cerrar = (await manejador()) === true;
+        } catch (error) {
+          console.error(error);
+        }
+        if (cerrar) await puente().invocar("destruir_ventana", { ventana: VENTANA });
+      })
+      .catch((error) => console.error(error));
+  },
+
+  /**
+   * Hands the bytes to the host's save command under a suggested name.
+   * @param {string} nombre @param {Uint8Array} bytes
+   * @returns {Promise<boolean>}
+   */
+  guardar(nombre, bytes) {
+    return puente().invocar("guardar_archivo", bytes, { nombre: encodeURIComponent(nombre) });
+  },
+};

@@ -1,0 +1,4 @@
+// Entry of the interface script.
+import { iniciar } from "./interaction/ventana.js";
+
+iniciar();

@@ -1,0 +1,124 @@
+// The comparison workspace: both sample panels, the overlay settings and the
+// unsaved-changes flag. There is one workspace for the life of the window; its
+// objects are changed in place, never replaced, because controllers and layers
+// refer to them by identity.
+
+/**
+ * @typedef {{ nombre: string, sha256: string | null }} Identidad
+ * @typedef {{ identidad: Identidad, fuente: ImageBitmap | HTMLCanvasElement | OffscreenCanvas, ancho: number, alto: number }} ImagenCargada
+ * @typedef {{ x: number, y: number }} Punto
+ * @typedef {{ activa: boolean, tipo: "h" | "v" | "angle", angulo: number, desplazamiento: number }} Guia
+ * @typedef {{ nx: number, ny: number, color: string, nota: string }} Marcador
+ * @typedef {{ pan: Punto, guia: number }} PantallaV1Panel
+ * @typedef {"A" | "B"} IdPanel
+ * @typedef {{
+ *   id: IdPanel, titulo: string, imagen: ImagenCargada | null, esperada: Identidad | null,
+ *   brillo: number, contraste: number, grises: number, rotacion: number, invertir: boolean,
+ *   zoom: number, pan: Punto, guia: Guia, pantallaV1: PantallaV1Panel | null,
+ *   color: string, marcadores: Marcador[]
+ * }} Panel
+ * @typedef {{
+ *   activa: boolean, superior: IdPanel, opacidad: number, rotacion: number,
+ *   desplazamiento: Punto, escala: number, pantallaV1: Punto | null
+ * }} Superposicion
+ * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion }} EstadoComparacion
+ * @typedef {{ estado: EstadoComparacion, hayCambios: boolean }} EspacioTrabajo
+ */
+
+/** @type {readonly IdPanel[]} */
+export const IDS_PANELES = Object.freeze(["A", "B"]);
+
+export const LIMITES = Object.freeze({
+  brillo: Object.freeze({ min: 20, max: 220 }),
+  contraste: Object.freeze({ min: 30, max: 300 }),
+  grises: Object.freeze({ min: 0, max: 100 }),
+  rotacion: Object.freeze({ min: -180, max: 180 }),
+  zoom: Object.freeze({ min: 0.4, max: 6 }),
+  escala: Object.freeze({ min: 0.5, max: 1.5 }),
+});
+
+export const COLORES = Object.freeze([
+  Object.freeze({ nombre: "Rojo", hex: "#ef4444" }),
+  Object.freeze({ nombre: "Ámbar", hex: "#f59e0b" }),
+  Object.freeze({ nombre: "Cian", hex: "#06b6d4" }),
+  Object.freeze({ nombre: "Lima", hex: "#84cc16" }),
+]);
+
+export const COLOR_INICIAL = COLORES[0].hex;
+
+export const TITULOS = Object.freeze({
+  A: "Muestra A — Captura / Dubitada (FS88)",
+  B: "Muestra B — Referencia / Cotejo",
+});
+
+/** @returns {Guia} */
+export function guiaInicial() {
+  return { activa: false, tipo: "h", angulo: 0, desplazamiento: 0 };
+}
+
+/** @param {IdPanel} id @returns {Panel} */
+export function panelInicial(id) {
+  return {
+    id,
+    titulo: TITULOS[id],
+    imagen: null,
+    esperada: null,
+    brillo: 100,
+    contraste: 100,
+    grises: 100,
+    rotacion: 0,
+    invertir: false,
+    zoom: 1,
+    pan: { x: 0, y: 0 },
+    guia: guiaInicial(),
+    pantallaV1: null,
+    color: COLOR_INICIAL,
+    marcadores: [],
+  };
+}
+
+/** @returns {Superposicion} */
+export function superposicionInicial() {
+  return {
+    activa: false,
+    superior: "B",
+    opacidad: 0.5,
+    rotacion: 0,
+    desplazamiento: { x: 0, y: 0 },
+    escala: 1,
+    pantallaV1: null,
+  };
+}
+
+/** @returns {EstadoComparacion} */
+export function crearEstado() {
+  return {
+    paneles: { A: panelInicial("A"), B: panelInicial("B") },
+    superposicion: superposicionInicial(),
+  };
+}
+
+/** The workspace of one window: the state and, beside it, the unsaved-changes flag. */
+/** @returns {EspacioTrabajo} */
+export function crearEspacio() {
+  return { estado: crearEstado(), hayCambios: false };
+}
+
+/**
+ * The overlay's layers: with "B" on top, A is the base; any other value puts A on top of B.
+ * @param {EstadoComparacion} estado
+ * @returns {{ base: Panel, superior: Panel }}
+ */
+export function capas(estado) {
+  const { A, B } = estado.paneles;
+  return estado.superposicion.superior === "B" ? { base: A, superior: B } : { base: B, superior: A };
+}
+
+/**
+ * Two identities denote the same image: by digest when both have one, else by exact name.
+ * @param {Identidad} a @param {Identidad} b
+ */
+export function mismaIdentidad(a, b) {
+  if (a.sha256 && b.sha256) return a.sha256 === b.sha256;
+  return a.nombre === b.nombre;
+}
