@@ -17,7 +17,7 @@ test("the page boots under its content-security policy without a violation", asy
   const violaciones = await pagina.evaluate(() => window.__REGISTRO__.violaciones);
   assert.deepEqual(violaciones, []);
   assert.deepEqual(errores, []);
-  assert.equal(await pagina.title(), "VELDORANTIKA PRINT");
+  assert.equal(await pagina.title(), "Comparador de huellas VELDORANTIKA PRINT");
   await contexto.close();
 });
 
