@@ -1,0 +1,81 @@
+// Loading a chosen or dropped file into a panel: read it once, recognise it by
+// content, decode and identify it, settle the markers with the user, install it.
+import { mismaIdentidad } from "../model/estado.js";
+import { avisar, preguntar } from "../interaction/dialogos.js";
+import { tipoImagen, BYTES_CABECERA } from "./tipo.js";
+import { sha256Hex } from "./huella.js";
+import { preguntaMarcadores, decisionDeRespuesta } from "./preguntas.js";
+import { instalarImagen } from "./instalar.js";
+
+/**
+ * @typedef {import("../model/estado.js").Panel} Panel
+ * @typedef {import("../model/estado.js").Identidad} Identidad
+ * @typedef {import("./instalar.js").ImagenAbierta} ImagenAbierta
+ * @typedef {import("./instalar.js").ContextoCarga} ContextoCarga
+ */
+
+export const TITULO_CARGA = "No se pudo abrir la imagen";
+
+/**
+ * Reads, recognises, decodes and identifies a file. Returns null after telling the
+ * user why the file cannot be used; a file that cannot be read at all fails.
+ * @param {File} archivo
+ * @returns {Promise<ImagenAbierta | null>}
+ */
+export async function abrirImagen(archivo) {
+  const bytes = new Uint8Array(await archivo.arrayBuffer());
+  const tipo = tipoImagen(bytes.subarray(0, BYTES_CABECERA));
+  if (!tipo.admitido) {
+    const razon = tipo.nombre ? `El formato ${tipo.nombre} todavía no se admite.` : "El archivo no es una imagen admitida.";
+    await avisar(TITULO_CARGA, `${archivo.name}\n${razon} Use PNG, JPG o BMP.`);
+    return null;
+  }
+  /** @type {ImageBitmap | undefined} */
+  let mapa;
+  try {
+    mapa = await createImageBitmap(new Blob([bytes], { type: tipo.mime }));
+    const sha256 = await sha256Hex(bytes);
+    return { identidad: { nombre: archivo.name, sha256 }, mapa };
+  } catch {
+    mapa?.close();
+    await avisar(TITULO_CARGA, `${archivo.name}\nEl archivo está dañado o incompleto.`);
+    return null;
+  }
+}
+
+/**
+ * Whether the panel's markers stay (`conservar`) or go (`borrar`) when this image
+ * is loaded, asking the user when they were placed on another picture; null when
+ * the user cancelled and nothing is to be loaded.
+ * @param {Panel} panel
+ * @param {Identidad} identidad
+ * @returns {Promise<"conservar" | "borrar" | null>}
+ */
+export async function resolverMarcadores(panel, identidad) {
+  const pregunta = preguntaMarcadores(panel, identidad);
+  if (!pregunta) return "conservar";
+  return decisionDeRespuesta(await preguntar(pregunta.titulo, pregunta.texto, pregunta.botones));
+}
+
+/**
+ * The whole load of a file into a panel. A refused, failed or cancelled load
+ * leaves the panel exactly as it was.
+ * @param {ContextoCarga} app
+ * @param {Panel} panel
+ * @param {File} archivo
+ */
+export async function cargarImagen(app, panel, archivo) {
+  const abierta = await abrirImagen(archivo);
+  if (!abierta) return;
+  const esLaEsperada = panel.esperada !== null && mismaIdentidad(panel.esperada, abierta.identidad);
+  if (!panel.esperada && panel.imagen && mismaIdentidad(panel.imagen.identidad, abierta.identidad)) {
+    abierta.mapa.close();
+    return;
+  }
+  const decision = await resolverMarcadores(panel, abierta.identidad);
+  if (!decision) {
+    abierta.mapa.close();
+    return;
+  }
+  instalarImagen(app, panel, abierta, decision, esLaEsperada);
+}

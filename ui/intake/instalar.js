@@ -1,0 +1,41 @@
+// Puts a decoded image into a panel once every question about it has been answered.
+import { convertirPantallaV1 } from "../view/geometria.js";
+
+/**
+ * @typedef {import("../model/estado.js").Panel} Panel
+ * @typedef {import("../model/estado.js").Identidad} Identidad
+ * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
+ * @typedef {{ identidad: Identidad, mapa: ImageBitmap }} ImagenAbierta
+ * @typedef {{
+ *   espacio: EspacioTrabajo,
+ *   controladores: { A: { vista(): { ancho: number, alto: number } } },
+ *   sincronizarVista: () => void,
+ * }} ContextoCarga
+ */
+
+/**
+ * Installs the opened image in the panel and refreshes the window.
+ * @param {ContextoCarga} app
+ * @param {Panel} panel
+ * @param {ImagenAbierta} abierta
+ * @param {"conservar" | "borrar"} decision what happens to the panel's markers
+ * @param {boolean} esLaEsperada the image is the one a session or marker file expects here
+ */
+export function instalarImagen(app, panel, { identidad, mapa }, decision, esLaEsperada) {
+  if (!esLaEsperada) {
+    panel.zoom = 1;
+    panel.pan.x = 0;
+    panel.pan.y = 0;
+    panel.guia.desplazamiento = 0;
+    panel.pantallaV1 = null;
+  }
+  if (decision === "borrar" && panel.marcadores.length > 0) {
+    panel.marcadores.splice(0);
+    app.espacio.hayCambios = true;
+  }
+  if (panel.imagen && "close" in panel.imagen.fuente) panel.imagen.fuente.close();
+  panel.imagen = { identidad, fuente: mapa, ancho: mapa.width, alto: mapa.height };
+  panel.esperada = null;
+  convertirPantallaV1(app.espacio.estado, app.controladores.A.vista());
+  app.sincronizarVista();
+}
