@@ -11,6 +11,15 @@
 
 const VENTANA = "main";
 
+/** A failure that the host answered with a text written for the user. */
+export class FalloAnfitrion extends Error {
+  /** @param {string} texto */
+  constructor(texto) {
+    super(texto);
+    this.name = "FalloAnfitrion";
+  }
+}
+
 /** @returns {Puente} */
 function puente() {
   const p = /** @type {any} */ (globalThis).__PUENTE__;
@@ -43,11 +52,20 @@ export const anfitrion = {
   },
 
   /**
-   * Hands the bytes to the host's save command under a suggested name.
+   * Hands the bytes to the host's save command as the raw body, with the
+   * suggested name percent-encoded in the header `nombre`. Completes with the
+   * host's answer; a failure the host reports comes back as a FalloAnfitrion
+   * carrying the host's own text.
    * @param {string} nombre @param {Uint8Array} bytes
    * @returns {Promise<boolean>}
    */
-  guardar(nombre, bytes) {
-    return puente().invocar("guardar_archivo", bytes, { nombre: encodeURIComponent(nombre) });
+  async guardar(nombre, bytes) {
+    const cabeceras = { nombre: encodeURIComponent(nombre) };
+    const p = puente();
+    try {
+      return await p.invocar("guardar_archivo", bytes, cabeceras);
+    } catch (fallo) {
+      throw fallo instanceof Error && fallo.message ? new FalloAnfitrion(fallo.message) : fallo;
+    }
   },
 };

@@ -1,0 +1,278 @@
+// The session file: a whole comparison except the images, written as a
+// "full_session" JSON document and opened back into the workspace. Version 1
+// files, which stored positions in screen pixels, are read and their positions
+// kept aside until the panel's image gives them a scale.
+import { IDS_PANELES, LIMITES, mismaIdentidad } from "../model/estado.js";
+import { avisar, preguntar } from "../interaction/dialogos.js";
+import { convertirPantallaV1 } from "../view/geometria.js";
+import { ErrorArchivo } from "./errores.js";
+import { datosCaso, guardarArchivo, nombreSesion } from "./guardado.js";
+import { NOMBRE_APLICACION, escribirIdentidad, escribirMarcadores, escribirMetadatos, textoJson } from "./escritura.js";
+import {
+  RANGO_POSICION,
+  VERSION_FORMATO,
+  acotar,
+  colorValido,
+  esObjeto,
+  leerArchivoTexto,
+  leerDocumento,
+  leerIdentidad,
+  leerMarcadores,
+  leerMetadatos,
+  leerPunto,
+} from "./lectura.js";
+
+/**
+ * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
+ * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
+ * @typedef {import("../model/estado.js").Panel} Panel
+ * @typedef {import("../model/estado.js").Superposicion} Superposicion
+ * @typedef {import("./guardado.js").DatosCaso} DatosCaso
+ * @typedef {Pick<Panel, "esperada" | "brillo" | "contraste" | "grises" | "rotacion" | "invertir" | "zoom" | "pan" | "guia" | "pantallaV1" | "color" | "marcadores">} PanelLeido
+ * @typedef {{ metadatos: DatosCaso, superposicion: Superposicion, paneles: { A: PanelLeido, B: PanelLeido } }} SesionLeida
+ * @typedef {{
+ *   espacio: EspacioTrabajo,
+ *   controladores: { A: { vista(): import("../view/geometria.js").Vista }, B: { vista(): import("../view/geometria.js").Vista } },
+ *   sincronizarVista: () => void,
+ * }} Aplicacion
+ */
+
+const CLASE = "una sesión";
+const RANGO_UNIDAD = Object.freeze({ min: 0, max: 1 });
+const TIPOS_GUIA = Object.freeze(["h", "v", "angle"]);
+
+/**
+ * The session document of the workspace and the case data, keys in file order.
+ * @param {EstadoComparacion} estado @param {DatosCaso} datos
+ */
+function documentoSesion(estado, datos) {
+  const s = estado.superposicion;
+  return {
+    application: NOMBRE_APLICACION,
+    type: "full_session",
+    version: VERSION_FORMATO,
+    metadata: escribirMetadatos(datos),
+    overlay: {
+      enabled: s.activa,
+      topLayer: s.superior,
+      alpha: s.opacidad,
+      rotation: s.rotacion,
+      offsetX: s.desplazamiento.x,
+      offsetY: s.desplazamiento.y,
+      scale: s.escala,
+    },
+    panels: IDS_PANELES.map((id) => escribirPanel(estado.paneles[id])),
+  };
+}
+
+/** @param {Panel} panel */
+function escribirPanel(panel) {
+  return {
+    id: panel.id,
+    title: panel.titulo,
+    ...escribirIdentidad(panel),
+    brightness: panel.brillo,
+    contrast: panel.contraste,
+    grayscale: panel.grises,
+    rotation: panel.rotacion,
+    invert: panel.invertir,
+    zoom: panel.zoom,
+    panX: panel.pan.x,
+    panY: panel.pan.y,
+    guideEnabled: panel.guia.activa,
+    guidePreset: panel.guia.tipo,
+    guideAngle: panel.guia.angulo,
+    guideOffsetY: panel.guia.desplazamiento,
+    markerColor: panel.color,
+    markers: escribirMarcadores(panel),
+  };
+}
+
+/**
+ * The session file's text for the workspace state and the case data, stamped now.
+ * @param {EstadoComparacion} estado @param {DatosCaso} datos
+ */
+export function serializarSesion(estado, datos) {
+  return textoJson(documentoSesion(estado, datos));
+}
+
+/**
+ * Saves the current session under its generated name. Completes with true when
+ * the file was written, and only then clears the unsaved-changes flag, unless
+ * the workspace or the case data changed while the save dialog was open (the
+ * window stays usable meanwhile, and those changes are not in the file).
+ * @param {Aplicacion} app
+ * @returns {Promise<boolean>}
+ */
+export async function guardarSesion(app) {
+  const { espacio } = app;
+  const escrito = documentoSesion(espacio.estado, datosCaso());
+  const guardado = await guardarArchivo(nombreSesion(), textoJson(escrito));
+  if (guardado) {
+    const actual = documentoSesion(espacio.estado, datosCaso());
+    actual.metadata.exportedAt = escrito.metadata.exportedAt;
+    if (textoJson(actual) === textoJson(escrito)) espacio.hayCambios = false;
+  }
+  return guardado;
+}
+
+/**
+ * Reads a session text into a complete SesionLeida, or fails with ErrorArchivo.
+ * @param {string} texto
+ * @returns {SesionLeida}
+ */
+export function leerSesion(texto) {
+  const { datos, version, paneles } = leerDocumento(texto, CLASE);
+  if (datos.type === "markers_only") {
+    throw new ErrorArchivo("El archivo solo tiene marcadores, no una sesión. Se abre con la función de cargar marcadores.");
+  }
+  const legado = version < VERSION_FORMATO;
+  return {
+    metadatos: leerMetadatos(datos.metadata),
+    superposicion: leerSuperposicion(datos.overlay, legado),
+    paneles: { A: leerPanel(paneles.A ?? {}, legado), B: leerPanel(paneles.B ?? {}, legado) },
+  };
+}
+
+/**
+ * The overlay settings of an `overlay` value. A legacy session's offset is in
+ * screen pixels: it waits in `pantallaV1` and the offset itself reads as zero.
+ * @param {unknown} valor @param {boolean} legado
+ * @returns {Superposicion}
+ */
+function leerSuperposicion(valor, legado) {
+  const o = esObjeto(valor) ? valor : {};
+  const desplazamiento = leerPunto(o.offsetX, o.offsetY);
+  const pendiente = legado && (desplazamiento.x !== 0 || desplazamiento.y !== 0);
+  return {
+    activa: o.enabled === true,
+    superior: o.topLayer === "A" ? "A" : "B",
+    opacidad: acotar(o.alpha, 0.5, RANGO_UNIDAD),
+    rotacion: acotar(o.rotation, 0, LIMITES.rotacion),
+    desplazamiento: legado ? { x: 0, y: 0 } : desplazamiento,
+    escala: acotar(o.scale, 1, LIMITES.escala),
+    pantallaV1: pendiente ? desplazamiento : null,
+  };
+}
+
+/**
+ * The panel fields of one `panels` entry. A legacy session's pan and guide
+ * offset are in screen pixels: they wait in `pantallaV1` and read as zero.
+ * @param {Record<string, any>} entrada @param {boolean} legado
+ * @returns {PanelLeido}
+ */
+export function leerPanel(entrada, legado) {
+  const pan = leerPunto(entrada.panX, entrada.panY);
+  const desplazamiento = acotar(entrada.guideOffsetY, 0, RANGO_POSICION);
+  const pendiente = legado && (pan.x !== 0 || pan.y !== 0 || desplazamiento !== 0);
+  return {
+    esperada: leerIdentidad(entrada),
+    brillo: acotar(entrada.brightness, 100, LIMITES.brillo),
+    contraste: acotar(entrada.contrast, 100, LIMITES.contraste),
+    grises: acotar(entrada.grayscale, 100, LIMITES.grises),
+    rotacion: acotar(entrada.rotation, 0, LIMITES.rotacion),
+    invertir: entrada.invert === true,
+    zoom: acotar(entrada.zoom, 1, LIMITES.zoom),
+    pan: legado ? { x: 0, y: 0 } : pan,
+    guia: {
+      activa: entrada.guideEnabled === true,
+      tipo: TIPOS_GUIA.includes(entrada.guidePreset) ? entrada.guidePreset : "h",
+      angulo: acotar(entrada.guideAngle, 0, LIMITES.rotacion),
+      desplazamiento: legado ? 0 : desplazamiento,
+    },
+    pantallaV1: pendiente ? { pan, guia: desplazamiento } : null,
+    color: colorValido(entrada.markerColor),
+    marcadores: leerMarcadores(entrada.markers),
+  };
+}
+
+/**
+ * Whether the workspace may be replaced by a file's contents: at once without
+ * unsaved changes, otherwise only when the user agrees.
+ * @param {{ espacio: EspacioTrabajo }} app
+ * @returns {Promise<boolean>}
+ */
+export async function confirmarReemplazo(app) {
+  if (!app.espacio.hayCambios) return true;
+  const respuesta = await preguntar(
+    "Hay cambios sin guardar",
+    "Lo que no ha guardado se reemplazará por lo que trae el archivo.",
+    [{ valor: "seguir", texto: "Reemplazar", tipo: "danger" }],
+  );
+  return respuesta === "seguir";
+}
+
+/**
+ * Puts a read session into the workspace state, in place. A panel keeps its
+ * image only when it is the one the session expects; every other image is
+ * dropped and released.
+ * @param {EstadoComparacion} estado @param {SesionLeida} leida
+ * @returns {string[]} the lines naming the images still to load, A before B
+ */
+export function aplicarSesion(estado, leida) {
+  Object.assign(estado.superposicion, leida.superposicion);
+  const porCargar = [];
+  for (const id of IDS_PANELES) {
+    const panel = estado.paneles[id];
+    const leido = leida.paneles[id];
+    const imagen = panel.imagen;
+    Object.assign(panel, leido);
+    if (imagen && leido.esperada && mismaIdentidad(imagen.identidad, leido.esperada)) {
+      panel.esperada = null;
+      continue;
+    }
+    if (imagen) {
+      panel.imagen = null;
+      if ("close" in imagen.fuente) imagen.fuente.close();
+    }
+    if (leido.esperada) porCargar.push(`Muestra ${id}: ${leido.esperada.nombre}`);
+  }
+  return porCargar;
+}
+
+/**
+ * Whether some legacy position still waits for an image.
+ * @param {EstadoComparacion} estado
+ */
+function conversionPendiente(estado) {
+  return estado.superposicion.pantallaV1 !== null || IDS_PANELES.some((id) => estado.paneles[id].pantallaV1 !== null);
+}
+
+/** @param {DatosCaso} datos */
+function ponerDatosCaso(datos) {
+  for (const [id, valor] of [["caso", datos.caso], ["operador", datos.operador], ["observacion", datos.observacion]]) {
+    /** @type {HTMLInputElement | HTMLTextAreaElement} */ (document.getElementById(id)).value = valor;
+  }
+}
+
+/**
+ * Opens a chosen session file. The file is read and checked completely before
+ * anything is asked or changed; once the user agrees, the whole session is
+ * applied in one stretch without a wait, so no redraw or event sees half of it.
+ * Fails with ErrorArchivo, or a reading failure, for its caller to report.
+ * @param {Aplicacion} app
+ * @param {Blob} archivo
+ * @returns {Promise<void>}
+ */
+export async function abrirSesion(app, archivo) {
+  const leida = leerSesion(await leerArchivoTexto(archivo));
+  if (!(await confirmarReemplazo(app))) return;
+
+  const { espacio, controladores, sincronizarVista } = app;
+  const estado = espacio.estado;
+  ponerDatosCaso(leida.metadatos);
+  const porCargar = aplicarSesion(estado, leida);
+  espacio.hayCambios = false;
+  const legado = conversionPendiente(estado);
+  sincronizarVista();
+  convertirPantallaV1(estado, controladores.A.vista());
+  sincronizarVista();
+
+  const lineas = [];
+  if (porCargar.length > 0) lineas.push("Cargue las imágenes de la sesión:", ...porCargar);
+  if (legado) {
+    lineas.push("La sesión es de la versión anterior, que no guardaba el tamaño de la ventana. Revise la posición y la alineación antes de usarla.");
+  }
+  if (estado.superposicion.activa && estado.paneles.B.esperada) lineas.push("Para cargar la Muestra B, pase a «Lado a lado».");
+  if (lineas.length > 0) await avisar("Sesión abierta", lineas.join("\n"));
+}
