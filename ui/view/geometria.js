@@ -1,0 +1,188 @@
+// Where every image lies on a panel's canvas: fit scales, layer transforms,
+// the layering of the overlay view, and the mapping between canvas points and
+// normalised image positions. Everything is computed from the workspace state
+// and the current canvas size each time it is asked for; nothing is kept.
+import { capas } from "../model/estado.js";
+
+/**
+ * @typedef {import("../model/estado.js").Panel} Panel
+ * @typedef {import("../model/estado.js").Punto} Punto
+ * @typedef {import("../model/estado.js").ImagenCargada} ImagenCargada
+ * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
+ * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
+ * @typedef {import("../model/estado.js").IdPanel} IdPanel
+ * @typedef {{ ancho: number, alto: number }} Vista  the laid-out size of a canvas, layout pixels (0 × 0 when hidden)
+ * @typedef {{ ancho: number, alto: number }} Tamano
+ * @typedef {{ centro: Punto, escala: number, grados: number, ajuste: number }} Transformacion
+ * @typedef {{ panel: Panel, imagen: ImagenCargada, t: Transformacion, opacidad: number }} Capa
+ */
+
+/** Margin left free around a fitted image, in total per dimension (layout pixels). */
+export const MARGEN_AJUSTE = 24;
+/** Small images are enlarged at most this much by the fit. */
+export const AJUSTE_MAXIMO = 1.5;
+
+/**
+ * The scale that makes a size fill a view, keeping the margin free, never above the maximum.
+ * @param {Vista} vista @param {Tamano} tamano
+ */
+export function ajusteVista(vista, tamano) {
+  const ancho = Math.max(1, vista.ancho - MARGEN_AJUSTE);
+  const alto = Math.max(1, vista.alto - MARGEN_AJUSTE);
+  return Math.min(ancho / tamano.ancho, alto / tamano.alto, AJUSTE_MAXIMO);
+}
+
+/** @param {Tamano} tamano */
+export function ladoMayor(tamano) {
+  return Math.max(tamano.ancho, tamano.alto);
+}
+
+/**
+ * The placement of a panel's image for a fit scale. Zoom scales about the image's
+ * own centre, wherever the pan has put it.
+ * @param {Panel} panel @param {Vista} vista @param {number} ajuste
+ * @returns {Transformacion}
+ */
+export function transformacion(panel, vista, ajuste) {
+  return {
+    centro: { x: vista.ancho / 2 + panel.pan.x * ajuste, y: vista.alto / 2 + panel.pan.y * ajuste },
+    escala: ajuste * panel.zoom,
+    grados: panel.rotacion,
+    ajuste,
+  };
+}
+
+/**
+ * The layers drawn on a panel's canvas, bottom first. In the overlay view every
+ * canvas gets the same layers: the base image and the top image scaled so that
+ * both larger sides match, fitted together.
+ * @param {EstadoComparacion} estado @param {IdPanel} id @param {Vista} vista
+ * @returns {Capa[]}
+ */
+export function capasVisibles(estado, id, vista) {
+  const sup = estado.superposicion;
+  if (!sup.activa) {
+    const panel = estado.paneles[id];
+    if (!panel.imagen) return [];
+    return [{ panel, imagen: panel.imagen, t: transformacion(panel, vista, ajusteVista(vista, panel.imagen)), opacidad: 1 }];
+  }
+
+  const { base, superior } = capas(estado);
+  let razon = 1;
+  let ajusteComun;
+  if (base.imagen && superior.imagen) {
+    razon = ladoMayor(base.imagen) / ladoMayor(superior.imagen);
+    const union = {
+      ancho: Math.max(base.imagen.ancho, superior.imagen.ancho * razon),
+      alto: Math.max(base.imagen.alto, superior.imagen.alto * razon),
+    };
+    ajusteComun = ajusteVista(vista, union);
+  } else if (base.imagen || superior.imagen) {
+    ajusteComun = ajusteVista(vista, base.imagen ?? superior.imagen);
+  } else {
+    return [];
+  }
+
+  /** @type {Capa[]} */
+  const lista = [];
+  if (base.imagen) {
+    lista.push({ panel: base, imagen: base.imagen, t: transformacion(base, vista, ajusteComun), opacidad: 1 });
+  }
+  if (superior.imagen) {
+    const t = transformacion(superior, vista, ajusteComun * razon);
+    t.centro.x += sup.desplazamiento.x * ajusteComun;
+    t.centro.y += sup.desplazamiento.y * ajusteComun;
+    t.escala *= sup.escala;
+    t.grados += sup.rotacion;
+    lista.push({ panel: superior, imagen: superior.imagen, t, opacidad: sup.opacidad });
+  }
+  return lista;
+}
+
+/**
+ * A point turned about the origin, clockwise on screen for positive degrees.
+ * @param {Punto} punto @param {number} grados @returns {Punto}
+ */
+export function rotarPunto(punto, grados) {
+  const r = (grados * Math.PI) / 180;
+  const cos = Math.cos(r);
+  const sin = Math.sin(r);
+  return { x: punto.x * cos - punto.y * sin, y: punto.x * sin + punto.y * cos };
+}
+
+/**
+ * The canvas point of a normalised position (0..1 of the unrotated image).
+ * @param {Transformacion} t @param {Tamano} imagen @param {number} nx @param {number} ny
+ * @returns {Punto}
+ */
+export function aPantalla(t, imagen, nx, ny) {
+  const v = rotarPunto({ x: (nx - 0.5) * imagen.ancho * t.escala, y: (ny - 0.5) * imagen.alto * t.escala }, t.grados);
+  return { x: t.centro.x + v.x, y: t.centro.y + v.y };
+}
+
+/**
+ * The normalised image position of a canvas point, or null when the point lies
+ * outside the (rotated) image. The edges belong to the image.
+ * @param {Transformacion} t @param {Tamano} imagen @param {Punto} punto
+ * @returns {{ nx: number, ny: number } | null}
+ */
+export function aImagen(t, imagen, punto) {
+  const w = rotarPunto({ x: punto.x - t.centro.x, y: punto.y - t.centro.y }, -t.grados);
+  const nx = w.x / t.escala / imagen.ancho + 0.5;
+  const ny = w.y / t.escala / imagen.alto + 0.5;
+  if (nx < 0 || nx > 1 || ny < 0 || ny > 1) return null;
+  return { nx, ny };
+}
+
+/**
+ * Turns offsets that old sessions stored in screen pixels into image units, for
+ * every panel (and the overlay) whose image is loaded; the rest keep waiting.
+ * The view is always that of panel A's canvas.
+ * @param {EstadoComparacion} estado @param {Vista} vista
+ */
+export function convertirPantallaV1(estado, vista) {
+  for (const panel of [estado.paneles.A, estado.paneles.B]) {
+    if (!panel.imagen || !panel.pantallaV1) continue;
+    const f = ajusteVista(vista, panel.imagen);
+    panel.pan.x = panel.pantallaV1.pan.x / f;
+    panel.pan.y = panel.pantallaV1.pan.y / f;
+    panel.guia.desplazamiento = panel.pantallaV1.guia / f;
+    panel.pantallaV1 = null;
+  }
+  const sup = estado.superposicion;
+  const { base } = capas(estado);
+  if (sup.pantallaV1 && base.imagen) {
+    const f = ajusteVista(vista, base.imagen);
+    sup.desplazamiento.x = sup.pantallaV1.x / f;
+    sup.desplazamiento.y = sup.pantallaV1.y / f;
+    sup.pantallaV1 = null;
+  }
+}
+
+/**
+ * Sets the symmetric range of an offset slider: 0.6 of the image's larger side,
+ * or 250 without an image, widened to hold the current value.
+ * @param {{ min: string, max: string }} deslizador
+ * @param {number | null | undefined} lado @param {number} valor
+ */
+export function rangoDesplazamiento(deslizador, lado, valor) {
+  const r = Math.ceil(Math.max(lado == null ? 250 : lado * 0.6, Math.abs(valor)));
+  deslizador.min = String(-r);
+  deslizador.max = String(r);
+}
+
+/**
+ * A drag step of the pointer on a panel's canvas: the panel's own layer follows
+ * the pointer exactly, at any zoom. Without a layer of its own (no image) nothing
+ * happens. Returns whether the panel moved; the caller then requests a redraw.
+ * @param {EspacioTrabajo} espacio @param {Panel} panel @param {number} dx @param {number} dy
+ * @param {Vista} vista  the view of that panel's canvas
+ */
+export function arrastrar(espacio, panel, dx, dy, vista) {
+  const propia = capasVisibles(espacio.estado, panel.id, vista).find((c) => c.panel === panel);
+  if (!propia) return false;
+  panel.pan.x += dx / propia.t.ajuste;
+  panel.pan.y += dy / propia.t.ajuste;
+  espacio.hayCambios = true;
+  return true;
+}
