@@ -1,0 +1,410 @@
+// The controller of one sample panel: it builds the panel's controls from the
+// page's template, writes every input into the panel's state and reports the
+// change; when asked it pushes the state back into the controls. It never draws.
+import { COLORES, LIMITES } from "../model/estado.js";
+import { limitar, redondear, textoNumero } from "../model/numeros.js";
+import { ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
+import { deshacer, quitarMarcador } from "./marcadores.js";
+
+/**
+ * @typedef {import("../model/estado.js").Panel} Panel
+ * @typedef {import("../model/estado.js").Superposicion} Superposicion
+ * @typedef {import("../model/estado.js").Marcador} Marcador
+ * @typedef {{ ancho: number, alto: number }} Vista
+ * @typedef {"mover" | "marcar"} Modo
+ * @typedef {{
+ *   cambio: () => void,
+ *   cambioMarcadores: () => void,
+ *   cargar: (panel: Panel, archivo: File) => void,
+ *   guardarRealzada: (panel: Panel) => void,
+ *   marcar: (panel: Panel, x: number, y: number) => void,
+ *   limpiar: (panel: Panel) => void,
+ *   arrastrar: (panel: Panel, dx: number, dy: number) => void,
+ *   cursor: (panel: Panel, x: number, y: number, evento: PointerEvent) => void,
+ *   sinCursor: () => void,
+ * }} Acciones
+ * @typedef {{ parte: string, leer: () => number, escribir: (valor: number) => void, formato: (valor: number) => string }} Deslizador
+ */
+
+/** Travel of a press, in layout pixels, up to which it still counts as a click in mark mode. */
+export const UMBRAL_CLIC = 4;
+/** Zoom change per wheel event. */
+export const PASO_RUEDA = 0.15;
+
+const TITULO_SUPERPUESTA = "Vista superpuesta — Muestra A y Muestra B";
+
+const grados = (v) => `${textoNumero(v)}°`;
+const porciento = (v) => `${textoNumero(v)}%`;
+
+/**
+ * The panel's sliders, bound to the panel, in the order they are synchronised.
+ * @param {Panel} p
+ * @returns {Deslizador[]}
+ */
+export function crearDeslizadores(p) {
+  return [
+    { parte: "brillo", leer: () => p.brillo, escribir: (v) => { p.brillo = v; }, formato: porciento },
+    { parte: "contraste", leer: () => p.contraste, escribir: (v) => { p.contraste = v; }, formato: porciento },
+    { parte: "grises", leer: () => p.grises, escribir: (v) => { p.grises = v; }, formato: porciento },
+    { parte: "rotacion", leer: () => p.rotacion, escribir: (v) => { p.rotacion = v; }, formato: grados },
+    { parte: "zoom", leer: () => p.zoom, escribir: (v) => { p.zoom = v; }, formato: (v) => `${redondear(v * 100)}%` },
+    {
+      parte: "guia-angulo",
+      leer: () => p.guia.angulo,
+      escribir: (v) => { p.guia.angulo = v; p.guia.tipo = "angle"; },
+      formato: grados,
+    },
+    {
+      parte: "guia-desplazamiento",
+      leer: () => p.guia.desplazamiento,
+      escribir: (v) => { p.guia.desplazamiento = v; },
+      formato: (v) => `${redondear(v)} px`,
+    },
+  ];
+}
+
+/**
+ * The zoom after one wheel event: a step in when rolled away from the user
+ * (negative vertical delta), a step out for anything else, kept to two places.
+ * @param {number} zoom @param {number} deltaY
+ */
+export function zoomRueda(zoom, deltaY) {
+  const paso = deltaY < 0 ? PASO_RUEDA : -PASO_RUEDA;
+  return limitar(redondear((zoom + paso) * 100) / 100, LIMITES.zoom.min, LIMITES.zoom.max);
+}
+
+/**
+ * Choosing a guide type: "v" and "h" fix the angle, "angle" keeps it.
+ * @param {Panel["guia"]} guia @param {string} tipo
+ */
+export function elegirTipoGuia(guia, tipo) {
+  if (tipo !== "h" && tipo !== "v" && tipo !== "angle") return;
+  guia.tipo = tipo;
+  if (tipo === "v") guia.angulo = 90;
+  if (tipo === "h") guia.angulo = 0;
+}
+
+/** The rotation that "Aplicar a rotación" gives the image. @param {Panel["guia"]} guia */
+export function rotacionDeGuia(guia) {
+  if (guia.tipo === "v") return 90;
+  if (guia.tipo === "h") return 0;
+  return guia.angulo;
+}
+
+/**
+ * "Restablecer": the view adjustments go back to their defaults; the guide's
+ * state, type and angle, the marker colour, the markers and the image stay.
+ * @param {Panel} p
+ */
+export function restablecer(p) {
+  p.brillo = 100;
+  p.contraste = 100;
+  p.grises = 100;
+  p.rotacion = 0;
+  p.invertir = false;
+  p.zoom = 1;
+  p.pan.x = 0;
+  p.pan.y = 0;
+  p.guia.desplazamiento = 0;
+}
+
+/** The file-name line of a panel. @param {Panel} p */
+export function textoArchivo(p) {
+  if (p.imagen) return `${p.imagen.identidad.nombre} (${p.imagen.ancho}×${p.imagen.alto} px)`;
+  if (p.esperada) return `${p.esperada.nombre} (por cargar)`;
+  return "Sin archivo";
+}
+
+/** The text of a marker's chip. @param {number} numero @param {string} nota */
+export function textoFicha(numero, nota) {
+  return nota === "" ? `#${numero}` : `#${numero} — ${nota}`;
+}
+
+/** @param {string} id */
+export function textoSinMarcadores(id) {
+  return `Sin marcadores en ${id}. Active «Marcador» y haga clic sobre la huella.`;
+}
+
+/**
+ * The travel of one press: the length of the path the pointer took, not the
+ * distance between press and release.
+ */
+export class Pulsacion {
+  /** @param {number} x @param {number} y */
+  constructor(x, y) {
+    this.x = x;
+    this.y = y;
+    this.recorrido = 0;
+  }
+
+  /**
+   * Moves to a new window position; returns the step taken.
+   * @param {number} x @param {number} y
+   */
+  mover(x, y) {
+    const paso = { dx: x - this.x, dy: y - this.y };
+    this.recorrido += Math.hypot(paso.dx, paso.dy);
+    this.x = x;
+    this.y = y;
+    return paso;
+  }
+
+  get esClic() {
+    return this.recorrido <= UMBRAL_CLIC;
+  }
+}
+
+/** @param {HTMLElement} boton @param {boolean} pulsado */
+function marcarPulsado(boton, pulsado) {
+  boton.classList.toggle("active", pulsado);
+  boton.setAttribute("aria-pressed", String(pulsado));
+}
+
+export class PanelVista {
+  /**
+   * @param {Panel} panel
+   * @param {Acciones} acciones
+   * @param {Superposicion} superposicion read when the mode changes, to keep the overlay title
+   */
+  constructor(panel, acciones, superposicion) {
+    this.p = panel;
+    this.acciones = acciones;
+    const plantilla = /** @type {HTMLTemplateElement} */ (document.getElementById("plantilla-panel"));
+    const copia = /** @type {DocumentFragment} */ (plantilla.content.cloneNode(true));
+    this.raiz = /** @type {HTMLElement} */ (copia.firstElementChild);
+    this.raiz.id = `panel-${panel.id}`;
+    this.lienzo = /** @type {HTMLCanvasElement} */ (this.parte("lienzo"));
+    /** @type {Modo} */
+    this.modo = "mover";
+    this.deslizadores = crearDeslizadores(panel);
+    this.superposicion = superposicion;
+    this.conectar();
+  }
+
+  /** @param {string} nombre @returns {HTMLElement} */
+  parte(nombre) {
+    const elemento = this.raiz.querySelector(`[data-parte="${nombre}"]`);
+    if (!elemento) throw new Error(`Falta la parte ${nombre}`);
+    return /** @type {HTMLElement} */ (elemento);
+  }
+
+  /** @param {string} nombre @param {(evento: MouseEvent) => void} manejador */
+  alPulsar(nombre, manejador) {
+    this.parte(nombre).addEventListener("click", manejador);
+  }
+
+  conectar() {
+    const { p, acciones } = this;
+    const informar = () => acciones.cambio();
+
+    for (const d of this.deslizadores) {
+      this.parte(d.parte).addEventListener("input", (e) => {
+        d.escribir(Number(/** @type {HTMLInputElement} */ (e.currentTarget).value));
+        informar();
+      });
+    }
+
+    const archivo = /** @type {HTMLInputElement} */ (this.parte("archivo"));
+    this.alPulsar("cargar", () => archivo.click());
+    archivo.addEventListener("change", () => {
+      const elegido = archivo.files?.[0];
+      if (elegido) acciones.cargar(p, elegido);
+      archivo.value = "";
+    });
+    this.alPulsar("guardar-realzada", () => acciones.guardarRealzada(p));
+
+    const marco = this.parte("marco");
+    marco.addEventListener("dragover", (e) => {
+      e.preventDefault();
+      marco.classList.add("soltar");
+    });
+    marco.addEventListener("dragleave", () => marco.classList.remove("soltar"));
+    marco.addEventListener("drop", (e) => {
+      e.preventDefault();
+      marco.classList.remove("soltar");
+      const soltado = e.dataTransfer?.files?.[0];
+      if (soltado) acciones.cargar(p, soltado);
+    });
+
+    this.alPulsar("modo-mover", () => this.cambiarModo("mover"));
+    this.alPulsar("modo-marcar", () => this.cambiarModo("marcar"));
+    this.alPulsar("guia", () => {
+      p.guia.activa = !p.guia.activa;
+      informar();
+    });
+    this.parte("guia-tipo").addEventListener("change", (e) => {
+      elegirTipoGuia(p.guia, /** @type {HTMLSelectElement} */ (e.currentTarget).value);
+      informar();
+    });
+    this.alPulsar("guia-aplicar", () => {
+      p.rotacion = rotacionDeGuia(p.guia);
+      informar();
+    });
+    this.alPulsar("cero", () => {
+      p.rotacion = 0;
+      informar();
+    });
+    this.alPulsar("invertir", () => {
+      p.invertir = !p.invertir;
+      informar();
+    });
+    this.alPulsar("restablecer", () => {
+      restablecer(p);
+      informar();
+    });
+    this.alPulsar("deshacer", () => deshacer(p, acciones));
+    this.alPulsar("limpiar", () => acciones.limpiar(p));
+
+    const colores = this.parte("colores");
+    for (const { nombre, hex } of COLORES) {
+      const punto = document.createElement("button");
+      punto.type = "button";
+      punto.className = "color-dot";
+      punto.style.background = hex;
+      punto.dataset.color = hex;
+      punto.title = `Color ${nombre}`;
+      punto.setAttribute("aria-label", `Color ${nombre}`);
+      punto.addEventListener("click", () => {
+        p.color = hex;
+        informar();
+      });
+      colores.append(punto);
+    }
+
+    this.conectarLienzo();
+  }
+
+  conectarLienzo() {
+    const { p, acciones, lienzo } = this;
+    /** @type {Pulsacion | null} */
+    let pulsacion = null;
+
+    /** @param {MouseEvent} e */
+    const enLienzo = (e) => {
+      const caja = lienzo.getBoundingClientRect();
+      return { x: e.clientX - caja.left, y: e.clientY - caja.top };
+    };
+
+    lienzo.addEventListener(
+      "wheel",
+      (e) => {
+        e.preventDefault();
+        if (!p.imagen) return;
+        p.zoom = zoomRueda(p.zoom, e.deltaY);
+        acciones.cambio();
+      },
+      { passive: false },
+    );
+
+    lienzo.addEventListener("pointerdown", (e) => {
+      if (e.button !== 0) return;
+      lienzo.setPointerCapture(e.pointerId);
+      pulsacion = new Pulsacion(e.clientX, e.clientY);
+    });
+
+    lienzo.addEventListener("pointermove", (e) => {
+      if (pulsacion) {
+        const { dx, dy } = pulsacion.mover(e.clientX, e.clientY);
+        if (this.modo === "mover" || !pulsacion.esClic) acciones.arrastrar(p, dx, dy);
+      }
+      const { x, y } = enLienzo(e);
+      acciones.cursor(p, x, y, e);
+    });
+
+    lienzo.addEventListener("pointerup", (e) => {
+      if (!pulsacion) return;
+      const clic = pulsacion.esClic;
+      pulsacion = null;
+      if (this.modo === "marcar" && clic) {
+        const { x, y } = enLienzo(e);
+        acciones.marcar(p, x, y);
+      }
+    });
+
+    lienzo.addEventListener("pointercancel", () => {
+      pulsacion = null;
+    });
+
+    lienzo.addEventListener("pointerleave", () => acciones.sinCursor());
+  }
+
+  /** @param {Modo} modo */
+  cambiarModo(modo) {
+    this.modo = modo;
+    this.sincronizar(this.p.id === "A" && this.superposicion.activa);
+  }
+
+  /** @returns {Vista} */
+  vista() {
+    return { ancho: this.lienzo.clientWidth, alto: this.lienzo.clientHeight };
+  }
+
+  /** @param {boolean} [superpuesta] */
+  sincronizar(superpuesta = false) {
+    const { p } = this;
+
+    rangoDesplazamiento(
+      /** @type {HTMLInputElement} */ (this.parte("guia-desplazamiento")),
+      p.imagen ? ladoMayor(p.imagen) : undefined,
+      p.guia.desplazamiento,
+    );
+    for (const d of this.deslizadores) {
+      const valor = d.leer();
+      /** @type {HTMLInputElement} */ (this.parte(d.parte)).value = String(valor);
+      this.parte(`${d.parte}-valor`).textContent = d.formato(valor);
+    }
+    /** @type {HTMLSelectElement} */ (this.parte("guia-tipo")).value = p.guia.tipo;
+    this.parte("titulo").textContent = superpuesta ? TITULO_SUPERPUESTA : p.titulo;
+    this.parte("archivo-nombre").textContent = textoArchivo(p);
+
+    marcarPulsado(this.parte("modo-mover"), this.modo === "mover");
+    marcarPulsado(this.parte("modo-marcar"), this.modo === "marcar");
+    marcarPulsado(this.parte("guia"), p.guia.activa);
+    marcarPulsado(this.parte("invertir"), p.invertir);
+
+    this.parte("marco").classList.toggle("mode-mark", this.modo === "marcar");
+    this.parte("guia-caja").classList.toggle("visible", p.guia.activa);
+    for (const punto of this.parte("colores").querySelectorAll(".color-dot")) {
+      punto.classList.toggle("selected", /** @type {HTMLElement} */ (punto).dataset.color === p.color);
+    }
+
+    this.listarMarcadores();
+  }
+
+  listarMarcadores() {
+    const { p } = this;
+    const lista = this.parte("marcadores");
+    if (p.marcadores.length > 0) {
+      lista.replaceChildren(...p.marcadores.map((m, i) => this.ficha(m, i)));
+      return;
+    }
+    const vacio = document.createElement("div");
+    vacio.className = "markers-empty";
+    vacio.textContent = textoSinMarcadores(p.id);
+    lista.replaceChildren(vacio);
+  }
+
+  /** @param {Marcador} marcador @param {number} posicion */
+  ficha(marcador, posicion) {
+    const numero = posicion + 1;
+    const chip = document.createElement("div");
+    chip.className = "marker-chip";
+
+    const disco = document.createElement("span");
+    disco.className = "marker-num";
+    disco.style.background = marcador.color;
+    disco.textContent = String(numero);
+
+    const texto = document.createElement("span");
+    texto.textContent = textoFicha(numero, marcador.nota);
+
+    const borrar = document.createElement("button");
+    borrar.type = "button";
+    borrar.textContent = "✕";
+    borrar.title = `Eliminar el marcador ${numero}`;
+    borrar.addEventListener("click", () => quitarMarcador(this.p, posicion, this.acciones));
+
+    chip.append(disco, texto, borrar);
+    return chip;
+  }
+}
