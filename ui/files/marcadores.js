@@ -1,0 +1,263 @@
+// Marker files: the "markers_only" JSON document and the plain-text record, both
+// written from the workspace, and their import, which also accepts a whole
+// session file and hand-written text with sections and numbered lines.
+import { IDS_PANELES, LIMITES, mismaIdentidad } from "../model/estado.js";
+import { textoNumero } from "../model/numeros.js";
+import { avisar, preguntar } from "../interaction/dialogos.js";
+import { ErrorArchivo } from "./errores.js";
+import { fechaHoraLocal } from "./fecha.js";
+import { datosCaso, guardarArchivo, nombreMarcadoresJson, nombreMarcadoresTxt } from "./guardado.js";
+import { NOMBRE_APLICACION, escribirIdentidad, escribirMarcadores, escribirMetadatos, textoJson } from "./escritura.js";
+import {
+  VERSION_FORMATO,
+  acotar,
+  leerArchivoTexto,
+  leerDocumento,
+  leerIdentidad,
+  leerMarcadores,
+  leerMetadatos,
+} from "./lectura.js";
+import { confirmarReemplazo } from "./sesion.js";
+
+/**
+ * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
+ * @typedef {import("../model/estado.js").Identidad} Identidad
+ * @typedef {import("../model/estado.js").IdPanel} IdPanel
+ * @typedef {import("../model/estado.js").Marcador} Marcador
+ * @typedef {import("../model/estado.js").Panel} Panel
+ * @typedef {import("./guardado.js").DatosCaso} DatosCaso
+ * @typedef {{ identidad: Identidad | null, rotacion: number | null, marcadores: Marcador[] }} RegistroPanel
+ * @typedef {{ metadatos: DatosCaso | null, paneles: Partial<Record<IdPanel, RegistroPanel>> }} RegistroMarcadores
+ */
+
+const TITULO_REGISTRO = "COMPARADOR DE HUELLAS VELDORANTIKA PRINT — REGISTRO DE MARCADORES";
+const FIN_DE_LINEA = "\r\n";
+const SIN_NOTA = "(sin nota)";
+
+/**
+ * The markers document: case data, and per panel its identity, rotation and markers.
+ * @param {EstadoComparacion} estado @param {DatosCaso} datos
+ */
+export function serializarMarcadores(estado, datos) {
+  return textoJson({
+    application: NOMBRE_APLICACION,
+    type: "markers_only",
+    version: VERSION_FORMATO,
+    metadata: escribirMetadatos(datos),
+    panels: IDS_PANELES.map((id) => {
+      const panel = estado.paneles[id];
+      return {
+        id: panel.id,
+        title: panel.titulo,
+        ...escribirIdentidad(panel),
+        rotation: panel.rotacion,
+        markers: escribirMarcadores(panel),
+      };
+    }),
+  });
+}
+
+/** A position fraction as a percentage with exactly four decimals, ties rounded up. */
+function porcentaje4(fraccion) {
+  // toFixed rounds the exact binary value and takes the larger candidate on a tie.
+  return (fraccion * 100).toFixed(4);
+}
+
+/**
+ * The text record for people: a heading with the case data and the moment of
+ * writing, then one section per panel with its markers. Lines end in CRLF.
+ * @param {EstadoComparacion} estado @param {DatosCaso} datos
+ */
+export function registroTxt(estado, datos) {
+  const lineas = [
+    TITULO_REGISTRO,
+    "=".repeat(TITULO_REGISTRO.length),
+    `Expediente / Caso: ${datos.caso || "Sin expediente"}`,
+    `Operador / Perito: ${datos.operador || "No especificado"}`,
+    `Observación general: ${datos.observacion || "—"}`,
+    `Fecha de exportación: ${fechaHoraLocal(new Date())}`,
+    "",
+  ];
+  for (const id of IDS_PANELES) {
+    const panel = estado.paneles[id];
+    const archivo = escribirIdentidad(panel).fileName;
+    lineas.push(`--- ${panel.titulo} (Archivo: ${archivo} | Rotación: ${textoNumero(panel.rotacion)}°) ---`);
+    if (panel.marcadores.length === 0) lineas.push("  Sin marcadores registrados.");
+    panel.marcadores.forEach((m, i) => {
+      lineas.push(
+        `  [${id} #${i + 1}] (x=${porcentaje4(m.nx)}%, y=${porcentaje4(m.ny)}%, color ${m.color}) | Nota: ${m.nota || SIN_NOTA}`,
+      );
+    });
+    lineas.push("");
+  }
+  return lineas.join(FIN_DE_LINEA);
+}
+
+// A marker line: "[A #1] (x=12.5000%, y=40.0000%, color #ef4444) | Nota: núcleo".
+// Without the u flag, case-insensitive letters never match non-ASCII look-alikes.
+const LINEA_MARCADOR =
+  /^\[([AB])\s*#\d+\]\s*\(x=([\d.]+)%,\s*y=([\d.]+)%(?:,\s*color\s*(#[0-9a-f]{6}))?\)\s*\|\s*Nota:\s*(.*)$/is;
+// A section line: any run of "-" and white space, "Muestra", the panel letter.
+const LINEA_SECCION = /^[-\s]*muestra\s+([AB])(?![A-Za-z0-9_])/i;
+// A numbered item: "1.- Núcleo", "#3: delta", "#12 – crestas".
+const LINEA_ITEM = /^(?:#\d+|\d+\.)\s*[-–:]\s*(.+)$/s;
+// The longest start of a number field that is a decimal number.
+const INICIO_DECIMAL = /^(?:\d+(?:\.\d*)?|\.\d+)/;
+
+/** A percentage field as a fraction, or undefined when it holds no number. */
+function fraccionDeCampo(campo) {
+  const inicio = INICIO_DECIMAL.exec(campo);
+  return inicio ? Number(inicio[0]) / 100 : undefined;
+}
+
+/** Place `i` of the five-column grid on which numbered items are laid out. */
+function lugarEnRejilla(i) {
+  return { nx: 0.25 + (i % 5) * 0.12, ny: 0.3 + Math.floor(i / 5) * 0.14 };
+}
+
+/**
+ * Reads a text record, or any text with recognisable marker lines and numbered items.
+ * @param {string} texto
+ * @returns {RegistroMarcadores}
+ */
+export function leerTxt(texto) {
+  /** @type {Record<IdPanel, object[]>} */
+  const crudos = { A: [], B: [] };
+  /** @type {IdPanel} */
+  let seccion = "A";
+  for (const linea of texto.split("\n").map((l) => l.trim())) {
+    const marcador = LINEA_MARCADOR.exec(linea);
+    if (marcador) {
+      const [, letra, x, y, color, nota] = marcador;
+      const limpia = nota.trim();
+      crudos[/** @type {IdPanel} */ (letra.toUpperCase())].push({
+        nx: fraccionDeCampo(x),
+        ny: fraccionDeCampo(y),
+        color,
+        label: limpia === SIN_NOTA ? "" : limpia,
+      });
+      continue;
+    }
+    const encabezado = LINEA_SECCION.exec(linea);
+    if (encabezado) {
+      seccion = /** @type {IdPanel} */ (encabezado[1].toUpperCase());
+      continue;
+    }
+    const item = LINEA_ITEM.exec(linea);
+    if (item) crudos[seccion].push({ ...lugarEnRejilla(crudos[seccion].length), label: item[1] });
+  }
+  if (crudos.A.length === 0 && crudos.B.length === 0) {
+    throw new ErrorArchivo("No se encontraron marcadores en el archivo TXT.");
+  }
+  const marcadoresA = leerMarcadores(crudos.A);
+  const marcadoresB = leerMarcadores(crudos.B);
+  return {
+    metadatos: null,
+    paneles: {
+      A: { identidad: null, rotacion: null, marcadores: marcadoresA },
+      B: { identidad: null, rotacion: null, marcadores: marcadoresB },
+    },
+  };
+}
+
+/**
+ * Reads a marker file of either kind: text that begins with "{" after white space
+ * is a JSON document (a markers document or a whole session), anything else a text record.
+ * @param {string} texto
+ * @returns {RegistroMarcadores}
+ */
+export function leerRegistroMarcadores(texto) {
+  if (!texto.trimStart().startsWith("{")) return leerTxt(texto);
+  const { datos, paneles: entradas } = leerDocumento(texto, "un registro de marcadores");
+  /** @type {RegistroMarcadores["paneles"]} */
+  const paneles = {};
+  for (const id of IDS_PANELES) {
+    const entrada = entradas[id];
+    if (!entrada) continue;
+    paneles[id] = {
+      identidad: leerIdentidad(entrada),
+      rotacion: typeof entrada.rotation === "number" ? acotar(entrada.rotation, 0, LIMITES.rotacion) : null,
+      marcadores: leerMarcadores(entrada.markers),
+    };
+  }
+  return { metadatos: leerMetadatos(datos.metadata), paneles };
+}
+
+/** The case bar's fields, by the case-data key they hold. */
+const CAMPOS_CASO = /** @type {const} */ (["caso", "operador", "observacion"]);
+
+/**
+ * @typedef {{
+ *   espacio: import("../model/estado.js").EspacioTrabajo,
+ *   sincronizarVista: () => void,
+ * }} AppMarcadores
+ */
+
+/**
+ * Reads a chosen marker file and puts its markers into the panels it covers.
+ * The file is read and checked whole before anything is asked or changed.
+ * @param {AppMarcadores} app @param {Blob} archivo
+ */
+export async function importarMarcadores(app, archivo) {
+  const registro = leerRegistroMarcadores(await leerArchivoTexto(archivo));
+  if (!(await confirmarReemplazo(app))) return;
+
+  const { estado } = app.espacio;
+  const ajenos = IDS_PANELES.filter((id) => {
+    const panel = estado.paneles[id];
+    const delArchivo = registro.paneles[id];
+    return (
+      panel.imagen !== null &&
+      delArchivo?.identidad &&
+      delArchivo.marcadores.length > 0 &&
+      !mismaIdentidad(panel.imagen.identidad, delArchivo.identidad)
+    );
+  });
+  if (ajenos.length > 0) {
+    const texto = ajenos
+      .map((id) => `Muestra ${id}: los marcadores son de «${registro.paneles[id].identidad.nombre}»`)
+      .join("\n");
+    const respuesta = await preguntar("Los marcadores son de otra imagen", texto, [
+      { valor: "seguir", texto: "Importar de todas formas", tipo: "danger" },
+    ]);
+    if (respuesta !== "seguir") return;
+  }
+
+  if (registro.metadatos) {
+    for (const campo of CAMPOS_CASO) {
+      const valor = registro.metadatos[campo];
+      if (valor !== "") /** @type {HTMLInputElement} */ (document.getElementById(campo)).value = valor;
+    }
+  }
+  let importados = 0;
+  for (const id of IDS_PANELES) {
+    const delArchivo = registro.paneles[id];
+    if (!delArchivo) continue;
+    const panel = estado.paneles[id];
+    panel.marcadores = delArchivo.marcadores;
+    if (delArchivo.rotacion !== null) panel.rotacion = delArchivo.rotacion;
+    if (panel.imagen === null && delArchivo.marcadores.length > 0) panel.esperada = delArchivo.identidad;
+    importados += delArchivo.marcadores.length;
+  }
+  app.espacio.hayCambios = true;
+  app.sincronizarVista();
+  await avisar("Marcadores importados", `Se cargaron ${importados} marcador(es).`);
+}
+
+/**
+ * Header button "exportar-json": saves both panels' markers as a JSON document.
+ * @param {AppMarcadores} app
+ */
+export function exportarMarcadoresJson(app) {
+  const texto = serializarMarcadores(app.espacio.estado, datosCaso());
+  return guardarArchivo(nombreMarcadoresJson(), texto);
+}
+
+/**
+ * Header button "exportar-txt": saves both panels' markers as a text record.
+ * @param {AppMarcadores} app
+ */
+export function exportarMarcadoresTxt(app) {
+  const texto = registroTxt(app.espacio.estado, datosCaso());
+  return guardarArchivo(nombreMarcadoresTxt(), texto);
+}
