@@ -5,6 +5,7 @@
 import { anfitrion, FalloAnfitrion } from "../anfitrion.js";
 import { avisar } from "../interaction/dialogos.js";
 import { textoNumero } from "../model/numeros.js";
+import { conTextos } from "../export/png-texto.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -33,17 +34,19 @@ export async function guardarArchivo(nombre, contenido) {
 /**
  * Encodes the whole surface as PNG, at its own size and with its alpha
  * channel, and saves it; nothing is saved when the encoder gives no image.
+ * The texts (provenance) are written into the file as PNG text chunks.
  * @param {string} nombre
  * @param {HTMLCanvasElement | OffscreenCanvas} superficie
+ * @param {readonly import("../export/png-texto.js").TextoPng[]} [textos]
  * @returns {Promise<void>}
  */
-export async function exportarPng(nombre, superficie) {
+export async function exportarPng(nombre, superficie, textos = []) {
   const png = await codificarPng(superficie);
   if (!png) {
     await avisar("No se pudo exportar", "La imagen es demasiado grande para exportarla.");
     return;
   }
-  await guardarArchivo(nombre, png);
+  await guardarArchivo(nombre, conTextos(png, textos));
 }
 
 /**
@@ -104,9 +107,13 @@ export function nombreMarcadoresTxt() {
   return `VELDORANTIKA_Marcadores_${casoParaNombre()}_${Date.now()}.txt`;
 }
 
-/** "VELDORANTIKA_PRINT_{caso}_{ms}.png", the comparison sheet, taken now. */
-export function nombreHoja() {
-  return `VELDORANTIKA_PRINT_${casoParaNombre()}_${Date.now()}.png`;
+/**
+ * "VELDORANTIKA_PRINT_{caso}_{ms}.png", the comparison sheet, taken now; the
+ * sheet passes its own moment so that the name and the sheet tell the same time.
+ * @param {number} [ms]
+ */
+export function nombreHoja(ms = Date.now()) {
+  return `VELDORANTIKA_PRINT_${casoParaNombre()}_${ms}.png`;
 }
 
 /**
