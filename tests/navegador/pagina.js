@@ -13,13 +13,18 @@ export const CSP = await readFile(join(raiz, "src", "core", "csp.txt"), "utf8");
 
 const TIPOS = { ".html": "text/html; charset=utf-8", ".css": "text/css; charset=utf-8", ".js": "text/javascript; charset=utf-8" };
 
-/** Serves build/ui on 127.0.0.1 with the CSP header; resolves to the base address. */
-export async function servir() {
+/**
+ * Serves build/ui on 127.0.0.1 with the CSP header; resolves to the base address.
+ * `extras` adds test-only documents (address → content) served beside the page
+ * under the same policy, such as a bundle built with `empaquetar`.
+ * @param {Record<string, string>} [extras]
+ */
+export async function servir(extras = {}) {
   const servidor = createServer(async (pedido, respuesta) => {
     const ruta = new URL(pedido.url ?? "/", "http://127.0.0.1").pathname;
     const relativa = normalize(ruta === "/" ? "/index.html" : ruta);
     try {
-      const cuerpo = await readFile(join(DOCUMENTOS, relativa));
+      const cuerpo = Object.hasOwn(extras, relativa) ? extras[relativa] : await readFile(join(DOCUMENTOS, relativa));
       respuesta.writeHead(200, { "Content-Type": TIPOS[extname(relativa)] ?? "application/octet-stream", "Content-Security-Policy": CSP });
       respuesta.end(cuerpo);
     } catch {
@@ -30,6 +35,26 @@ export async function servir() {
   await new Promise((listo) => servidor.listen(0, "127.0.0.1", listo));
   const { port } = /** @type {import("node:net").AddressInfo} */ (servidor.address());
   return { base: `http://127.0.0.1:${port}`, cerrar: () => new Promise((listo) => servidor.close(listo)) };
+}
+
+/**
+ * Bundles a test-only module given as source text (imports resolve from the
+ * repository root), so a test can reach interface modules that the page's own
+ * bundle does not expose. Load it in the page with
+ * `pagina.addScriptTag({ url, type: "module" })` after serving it through `servir`.
+ * @param {string} fuente
+ */
+export async function empaquetar(fuente) {
+  const { build } = await import("esbuild");
+  const resultado = await build({
+    stdin: { contents: fuente, resolveDir: raiz, loader: "js" },
+    bundle: true,
+    format: "esm",
+    target: ["es2022"],
+    write: false,
+    logLevel: "warning",
+  });
+  return resultado.outputFiles[0].text;
 }
 
 export function lanzarNavegador() {
