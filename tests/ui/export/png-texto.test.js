@@ -1,34 +1,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { deflateSync } from "node:zlib";
 import { conTextos } from "../../../ui/export/png-texto.js";
-import { crcZlib, decodificar, pixel, textos, trozos } from "./png.js";
+import { codificar, decodificar, pixel, textos, trozos } from "./png.js";
 
-/** A 2 × 1 RGBA PNG built here: one opaque red pixel, one half-transparent blue one. */
-function pngPequeno() {
-  const trozo = (tipo, datos) => {
-    const cuerpo = Buffer.concat([Buffer.from(tipo, "latin1"), datos]);
-    const largo = Buffer.alloc(4);
-    largo.writeUInt32BE(datos.length);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crcZlib(cuerpo));
-    return Buffer.concat([largo, cuerpo, crc]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(2, 0);
-  ihdr.writeUInt32BE(1, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  const filas = Buffer.from([0, 255, 0, 0, 255, 0, 0, 255, 128]);
-  return new Uint8Array(
-    Buffer.concat([
-      Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-      trozo("IHDR", ihdr),
-      trozo("IDAT", deflateSync(filas)),
-      trozo("IEND", Buffer.alloc(0)),
-    ]),
-  );
-}
+/** A 2 × 1 RGBA PNG: one opaque red pixel, one half-transparent blue one. */
+const pngPequeno = () => new Uint8Array(codificar(2, 1, Uint8Array.of(255, 0, 0, 255, 0, 0, 255, 128)));
 
 const PARES = [
   ["Software", "VELDORANTIKA PRINT 0.1.0"],

@@ -1,15 +1,9 @@
 // A small PNG reader for the tests: lists the chunks (checking each CRC with
-// zlib's own CRC-32, taken from a gzip trailer), reads the text chunks and
-// decodes 8-bit RGB or RGBA, non-interlaced pixels to RGBA.
-import { gzipSync, inflateSync } from "node:zlib";
+// zlib's own CRC-32), reads the text chunks and decodes 8-bit RGB or RGBA,
+// non-interlaced pixels to RGBA.
+import { crc32, deflateSync, inflateSync } from "node:zlib";
 
 const FIRMA = [137, 80, 78, 71, 13, 10, 26, 10];
-
-/** zlib's CRC-32 of the bytes: the gzip trailer carries it. @param {Uint8Array} bytes */
-export function crcZlib(bytes) {
-  const gz = gzipSync(bytes);
-  return Buffer.from(gz.buffer, gz.byteOffset, gz.length).readUInt32LE(gz.length - 8);
-}
 
 /** @param {Uint8Array} png @returns {{ tipo: string, datos: Buffer, crcCorrecto: boolean }[]} */
 export function trozos(png) {
@@ -21,7 +15,7 @@ export function trozos(png) {
     const tipo = b.toString("latin1", i + 4, i + 8);
     const datos = b.subarray(i + 8, i + 8 + largo);
     const crc = b.readUInt32BE(i + 8 + largo);
-    lista.push({ tipo, datos, crcCorrecto: crc === crcZlib(b.subarray(i + 4, i + 8 + largo)) });
+    lista.push({ tipo, datos, crcCorrecto: crc === crc32(b.subarray(i + 4, i + 8 + largo)) });
     i += 12 + largo;
   }
   return lista;
@@ -92,4 +86,27 @@ export function decodificar(png) {
 export function pixel(imagen, x, y) {
   const i = (y * imagen.ancho + x) * 4;
   return Array.from(imagen.rgba.subarray(i, i + 4));
+}
+
+/**
+ * Encodes RGBA pixels as an 8-bit RGBA PNG (filter 0 on every row): the test
+ * images of the exports are drawn by code and handed to the page as files.
+ * @param {number} ancho @param {number} alto @param {Uint8Array} rgba
+ */
+export function codificar(ancho, alto, rgba) {
+  const trozo = (tipo, datos) => {
+    const cuerpo = Buffer.concat([Buffer.from(tipo, "latin1"), datos]);
+    const cabeza = Buffer.alloc(4);
+    cabeza.writeUInt32BE(datos.length);
+    const cola = Buffer.alloc(4);
+    cola.writeUInt32BE(crc32(cuerpo));
+    return Buffer.concat([cabeza, cuerpo, cola]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(ancho, 0);
+  ihdr.writeUInt32BE(alto, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  const filas = Buffer.alloc((ancho * 4 + 1) * alto);
+  for (let y = 0; y < alto; y++) filas.set(rgba.subarray(y * ancho * 4, (y + 1) * ancho * 4), y * (ancho * 4 + 1) + 1);
+  return Buffer.concat([Buffer.from(FIRMA), trozo("IHDR", ihdr), trozo("IDAT", deflateSync(filas)), trozo("IEND", Buffer.alloc(0))]);
 }
