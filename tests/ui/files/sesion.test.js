@@ -403,16 +403,30 @@ describe("leerSesion on arbitrary input", () => {
     fc.constantFrom("A", "B", "a", "h", "v", "angle", "#ABCDEF", "Sin imagen cargada", DIGESTO, 1e308, -0),
   );
   const objetoCon = (claves) => fc.dictionary(fc.constantFrom(...claves), valor, { maxKeys: claves.length });
-  const marcadores = fc.oneof(fc.array(fc.oneof(objetoCon(["nx", "ny", "color", "label", "num"]), valor), { maxLength: 8 }), fc.constant(Array(1001).fill({})), valor);
-  const entrada = fc.oneof(
-    fc.record({ id: fc.constantFrom("A", "B", "a", 1, null) }).chain((base) =>
-      objetoCon(CLAVES_PANEL).chain((resto) => marcadores.map((m) => ({ ...resto, ...base, markers: m }))),
-    ),
-    valor,
+  const marcadores = fc.oneof(
+    { arbitrary: fc.array(fc.oneof(objetoCon(["nx", "ny", "color", "label", "num"]), valor), { maxLength: 8 }), weight: 8 },
+    { arbitrary: fc.constant(Array(1001).fill({})), weight: 1 },
+    { arbitrary: valor, weight: 1 },
   );
-  const documento = fc.dictionary(
-    fc.constantFrom("application", "type", "version", "metadata", "overlay", "panels"),
-    fc.oneof(valor, objetoCon(CLAVES_SUPERPOSICION), objetoCon(["caseId", "operator", "observation"]), fc.array(entrada, { maxLength: 4 }), fc.constantFrom("markers_only", 1, 2, 3, 2.5)),
+  const entrada = fc.oneof(
+    {
+      arbitrary: fc.record({ id: fc.constantFrom("A", "B", "a", 1, null) }).chain((base) =>
+        objetoCon(CLAVES_PANEL).chain((resto) => marcadores.map((m) => ({ ...resto, ...base, markers: m }))),
+      ),
+      weight: 4,
+    },
+    { arbitrary: valor, weight: 1 },
+  );
+  const documento = fc.record(
+    {
+      application: valor,
+      type: fc.oneof(valor, fc.constantFrom("full_session", "markers_only")),
+      version: fc.oneof(valor, fc.constantFrom(1, 2, 3, 2.5)),
+      metadata: fc.oneof(valor, objetoCon(["caseId", "operator", "observation"])),
+      overlay: fc.oneof(valor, objetoCon(CLAVES_SUPERPOSICION)),
+      panels: fc.oneof({ arbitrary: fc.array(entrada, { maxLength: 4 }), weight: 4 }, { arbitrary: valor, weight: 1 }),
+    },
+    { requiredKeys: [] },
   );
 
   const enRango = (n, r) => typeof n === "number" && Number.isFinite(n) && n >= r.min && n <= r.max;
