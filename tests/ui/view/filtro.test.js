@@ -1,0 +1,37 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { filtrarPixeles } from "../../../ui/view/filtro.js";
+import { filtroDeReferencia, COLORES_PRUEBA, AJUSTES_PRUEBA } from "./referencia-filtro.js";
+
+test("a few colours filtered by hand", () => {
+  const casos = [
+    // Grayscale 100 is the default: pure red becomes its luminance, 0.2126 × 255.
+    { color: [255, 0, 0, 255], ajustes: { brillo: 100, contraste: 100, grises: 100, invertir: false }, esperado: [54, 54, 54, 255] },
+    { color: [255, 0, 0, 255], ajustes: { brillo: 100, contraste: 100, grises: 100, invertir: true }, esperado: [201, 201, 201, 255] },
+    { color: [200, 100, 50, 255], ajustes: { brillo: 200, contraste: 100, grises: 0, invertir: false }, esperado: [255, 200, 100, 255] },
+    // Brightness clamps before contrast: 200 × 2.2 is 1 already, and contrast 300 keeps 1.
+    { color: [200, 20, 0, 255], ajustes: { brillo: 220, contraste: 300, grises: 0, invertir: false }, esperado: [255, 0, 0, 255] },
+    { color: [128, 64, 192, 77], ajustes: { brillo: 100, contraste: 30, grises: 0, invertir: false }, esperado: [128, 108, 147, 77] },
+    { color: [10, 20, 30, 0], ajustes: { brillo: 100, contraste: 100, grises: 0, invertir: true }, esperado: [245, 235, 225, 0] },
+  ];
+  for (const { color, ajustes, esperado } of casos) {
+    const datos = new Uint8ClampedArray(color);
+    filtrarPixeles(datos, ajustes);
+    assert.deepEqual([...datos], esperado, `${color} ${JSON.stringify(ajustes)}`);
+  }
+});
+
+test("every channel follows the filter formulas within 1 of 255, alpha untouched", () => {
+  for (const ajustes of AJUSTES_PRUEBA) {
+    const datos = new Uint8ClampedArray(COLORES_PRUEBA.flat());
+    filtrarPixeles(datos, ajustes);
+    COLORES_PRUEBA.forEach((color, i) => {
+      const esperado = filtroDeReferencia(color, ajustes);
+      const real = [...datos.subarray(4 * i, 4 * i + 4)];
+      for (let c = 0; c < 3; c++) {
+        assert.ok(Math.abs(real[c] - esperado[c]) <= 1, `${color} ${JSON.stringify(ajustes)}: ${real} ≠ ${esperado}`);
+      }
+      assert.equal(real[3], color[3]);
+    });
+  }
+});

@@ -1,0 +1,287 @@
+// Drawing of the panel canvases from the workspace state: the images with their
+// colour filters, the numbered markers, the guide line and the badges, or the
+// hints of an empty panel. Redraws are requested with `pintar`, and any number
+// of requests within one display frame give one redraw of both panels and the
+// loupe. Every drawing operation restores whatever surface state it changes.
+import { IDS_PANELES, capas } from "../model/estado.js";
+import { redondear, textoNumero } from "../model/numeros.js";
+import { aPantalla, capasVisibles } from "./geometria.js";
+import { imagenFiltrada } from "./filtro.js";
+import { actualizarLupa, prepararLupa } from "./lupa.js";
+
+/**
+ * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
+ * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
+ * @typedef {import("../model/estado.js").Panel} Panel
+ * @typedef {import("./geometria.js").Vista} Vista
+ * @typedef {import("./geometria.js").Capa} Capa
+ * @typedef {CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D} Superficie
+ * @typedef {{ lienzo: HTMLCanvasElement, vista(): Vista }} ControladorLienzo
+ * @typedef {{ espacio: EspacioTrabajo, controladores: { A: ControladorLienzo, B: ControladorLienzo } }} ContextoDibujo
+ */
+
+export const FUENTE_TEXTO = '"Segoe UI", sans-serif';
+export const FUENTE_MONO = 'Consolas, "Courier New", monospace';
+
+const COLOR_PISTA = "#9aa7b8";
+const COLOR_CONTORNO_DISCO = "#0d1117";
+const COLOR_NUMERO = "#ffffff";
+const COLOR_LINEA_GUIA = "rgba(56, 189, 248, 0.9)";
+const COLOR_MARCAS_GUIA = "rgba(125, 211, 252, 0.65)";
+const FONDO_ETIQUETA = "rgba(13, 17, 23, 0.85)";
+const BORDE_ETIQUETA = "#2c3543";
+const TEXTO_ETIQUETA = "#7dd3fc";
+/** Markers of a nearly transparent layer stay visible at this alpha. */
+const ALFA_MINIMO_MARCADORES = 0.35;
+/** Spacing of the ticks along the guide, layout pixels. */
+const PASO_MARCAS = 30;
+
+/** A fraction as a whole percent: 0.5 gives "50%". */
+export function porcentaje(fraccion) {
+  return `${textoNumero(redondear(fraccion * 100))}%`;
+}
+
+/** @type {ContextoDibujo | null} */
+let app = null;
+let redibujoPendiente = false;
+
+/**
+ * Registers the window's workspace and panel controllers, whose canvases the
+ * redraws paint. Called once at start-up.
+ * @param {ContextoDibujo} contexto
+ */
+export function prepararDibujo(contexto) {
+  app = contexto;
+  prepararLupa(contexto);
+}
+
+/** Requests one redraw of both panels and the loupe at the next display frame. */
+export function pintar() {
+  if (redibujoPendiente) return;
+  redibujoPendiente = true;
+  requestAnimationFrame(redibujar);
+}
+
+function redibujar() {
+  redibujoPendiente = false;
+  const razon = window.devicePixelRatio || 1;
+  const { estado } = app.espacio;
+  for (const id of IDS_PANELES) {
+    const controlador = app.controladores[id];
+    const vista = controlador.vista();
+    if (vista.ancho === 0 || vista.alto === 0) continue;
+    const lienzo = controlador.lienzo;
+    const ancho = Math.round(vista.ancho * razon);
+    const alto = Math.round(vista.alto * razon);
+    if (lienzo.width !== ancho || lienzo.height !== alto) {
+      lienzo.width = ancho;
+      lienzo.height = alto;
+    }
+    const superficie = lienzo.getContext("2d");
+    superficie.setTransform(razon, 0, 0, razon, 0, 0);
+    dibujarPanel(superficie, estado, estado.paneles[id], vista);
+  }
+  actualizarLupa();
+}
+
+/**
+ * One panel's canvas: its layers with their markers (or the hint of an empty
+ * panel), its guide, and in the overlay view the overlay badge.
+ * @param {Superficie} superficie @param {EstadoComparacion} estado @param {Panel} panel @param {Vista} vista
+ */
+export function dibujarPanel(superficie, estado, panel, vista) {
+  superficie.clearRect(0, 0, vista.ancho, vista.alto);
+  const lista = capasVisibles(estado, panel.id, vista);
+  if (lista.length === 0) dibujarPista(superficie, estado, panel, vista);
+  dibujarCapas(superficie, lista, true, true);
+  const propia = lista.find((c) => c.panel === panel);
+  dibujarGuia(superficie, panel, vista, propia ? propia.t.ajuste : 1);
+  if (estado.superposicion.activa && lista.length > 0) {
+    etiqueta(superficie, textoSuperposicion(estado), 12, "left");
+  }
+}
+
+/** @param {EstadoComparacion} estado */
+function textoSuperposicion(estado) {
+  const sup = estado.superposicion;
+  const { base, superior } = capas(estado);
+  return `Base: ${base.id} · Sup: ${superior.id} (${porcentaje(sup.opacidad)} opacidad · Rot ${textoNumero(sup.rotacion)}°)`;
+}
+
+/**
+ * The two lines shown on a panel without a layer.
+ * @param {EstadoComparacion} estado @param {Panel} panel
+ * @returns {[string, string]}
+ */
+function lineasPista(estado, panel) {
+  if (estado.superposicion.activa) return ["Cargue la Muestra A y la Muestra B para superponerlas con transparencia", ""];
+  if (panel.esperada) return ["La sesión necesita este archivo. Cárguelo o arrástrelo aquí:", panel.esperada.nombre];
+  return ["Haga clic en «Cargar huella» o arrastre aquí una imagen (PNG, JPG o BMP)", "Conserve la resolución original del lector"];
+}
+
+/** @param {Superficie} superficie @param {EstadoComparacion} estado @param {Panel} panel @param {Vista} vista */
+function dibujarPista(superficie, estado, panel, vista) {
+  const [primera, segunda] = lineasPista(estado, panel);
+  const x = vista.ancho / 2;
+  const maximo = vista.ancho - 24;
+  superficie.save();
+  superficie.fillStyle = COLOR_PISTA;
+  superficie.textAlign = "center";
+  superficie.textBaseline = "alphabetic";
+  lineaCondensada(superficie, primera, `14px ${FUENTE_TEXTO}`, x, vista.alto / 2 - 10, maximo);
+  lineaCondensada(superficie, segunda, `12px ${FUENTE_TEXTO}`, x, vista.alto / 2 + 14, maximo);
+  superficie.restore();
+}
+
+/**
+ * A line of text that is squeezed horizontally to fit its maximum width, never
+ * wrapped or cut; without room it is not drawn.
+ * @param {Superficie} superficie @param {string} texto @param {string} fuente
+ * @param {number} x @param {number} y @param {number} maximo
+ */
+function lineaCondensada(superficie, texto, fuente, x, y, maximo) {
+  if (maximo <= 0) return;
+  superficie.font = fuente;
+  superficie.fillText(texto, x, y, maximo);
+}
+
+/**
+ * Draws layers in order, then, if asked, their markers, so that every image
+ * lies under every marker.
+ *
+ * Off screen (the default) each image is drawn from its full-resolution
+ * filtered copy. `enPantalla` is for canvases that are redrawn every frame: a
+ * change of filter may first be shown from a copy at the displayed resolution.
+ * @param {Superficie} superficie @param {Capa[]} lista @param {boolean} conMarcadores
+ * @param {boolean} [enPantalla]
+ */
+export function dibujarCapas(superficie, lista, conMarcadores, enPantalla = false) {
+  for (const capa of lista) dibujarCapa(superficie, capa, enPantalla);
+  if (conMarcadores) for (const capa of lista) dibujarMarcadores(superficie, capa);
+}
+
+/**
+ * One layer's image, filtered, at the layer's opacity and placement, on top of
+ * the transform the surface already has.
+ * @param {Superficie} superficie @param {Capa} capa @param {boolean} [enPantalla] as in `dibujarCapas`
+ */
+export function dibujarCapa(superficie, capa, enPantalla = false) {
+  const { t, imagen } = capa;
+  superficie.save();
+  superficie.globalAlpha = capa.opacidad;
+  superficie.globalCompositeOperation = "source-over";
+  superficie.imageSmoothingEnabled = true;
+  superficie.imageSmoothingQuality = "high";
+  superficie.translate(t.centro.x, t.centro.y);
+  superficie.rotate((t.grados * Math.PI) / 180);
+  superficie.scale(t.escala, t.escala);
+  const m = superficie.getTransform();
+  const densidad = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c));
+  const destino = superficie.canvas;
+  const fuente = imagenFiltrada(capa.panel, imagen, densidad, destino.width * destino.height, enPantalla ? pintar : null);
+  superficie.drawImage(fuente, -imagen.ancho / 2, -imagen.alto / 2, imagen.ancho, imagen.alto);
+  superficie.restore();
+}
+
+/**
+ * A layer's numbered markers: a dot on the marked point and, up and to the
+ * right on screen whatever the rotation, a disc with the marker's number. Sizes
+ * are layout pixels and do not follow the zoom.
+ * @param {Superficie} superficie @param {Capa} capa
+ */
+export function dibujarMarcadores(superficie, capa) {
+  superficie.save();
+  superficie.globalAlpha = Math.max(ALFA_MINIMO_MARCADORES, capa.opacidad);
+  superficie.globalCompositeOperation = "source-over";
+  superficie.setLineDash([]);
+  superficie.textAlign = "center";
+  superficie.textBaseline = "middle";
+  superficie.font = `bold 11px ${FUENTE_MONO}`;
+  capa.panel.marcadores.forEach((marcador, i) => {
+    const p = aPantalla(capa.t, capa.imagen, marcador.nx, marcador.ny);
+    const q = { x: p.x + 15, y: p.y - 15 };
+    superficie.fillStyle = marcador.color;
+    superficie.strokeStyle = marcador.color;
+
+    superficie.beginPath();
+    superficie.arc(p.x, p.y, 4, 0, 2 * Math.PI);
+    superficie.fill();
+
+    superficie.beginPath();
+    superficie.moveTo(p.x, p.y);
+    superficie.lineTo(q.x, q.y);
+    superficie.lineWidth = 1.5;
+    superficie.stroke();
+
+    superficie.beginPath();
+    superficie.arc(q.x, q.y, 11, 0, 2 * Math.PI);
+    superficie.fill();
+    superficie.lineWidth = 2;
+    superficie.strokeStyle = COLOR_CONTORNO_DISCO;
+    superficie.stroke();
+
+    superficie.fillStyle = COLOR_NUMERO;
+    superficie.fillText(String(i + 1), q.x, q.y + 0.5);
+  });
+  superficie.restore();
+}
+
+/**
+ * A panel's guide: a dashed line through the view's centre, shifted down by its
+ * offset and turned by its angle, with a tick every 30 layout pixels, and its badge.
+ * @param {Superficie} superficie @param {Panel} panel @param {Vista} vista
+ * @param {number} ajuste layout pixels per image unit of the panel's own layer
+ */
+export function dibujarGuia(superficie, panel, vista, ajuste) {
+  const guia = panel.guia;
+  if (!guia.activa) return;
+  const angulo = guia.tipo === "v" ? 90 : guia.tipo === "angle" ? guia.angulo : 0;
+  const d = Math.hypot(vista.ancho, vista.alto);
+
+  superficie.save();
+  superficie.translate(vista.ancho / 2, vista.alto / 2 + guia.desplazamiento * ajuste);
+  superficie.rotate((angulo * Math.PI) / 180);
+
+  superficie.strokeStyle = COLOR_LINEA_GUIA;
+  superficie.lineWidth = 1.5;
+  superficie.setLineDash([8, 6]);
+  superficie.beginPath();
+  superficie.moveTo(-d, 0);
+  superficie.lineTo(d, 0);
+  superficie.stroke();
+
+  superficie.setLineDash([]);
+  superficie.strokeStyle = COLOR_MARCAS_GUIA;
+  superficie.lineWidth = 1;
+  superficie.beginPath();
+  for (let t = -Math.floor(d / PASO_MARCAS) * PASO_MARCAS; t <= d; t += PASO_MARCAS) {
+    superficie.moveTo(t, -5);
+    superficie.lineTo(t, 5);
+  }
+  superficie.stroke();
+  superficie.restore();
+
+  const texto = `Guía: ${textoNumero(angulo)}° (${textoNumero(redondear(guia.desplazamiento))} px)`;
+  etiqueta(superficie, texto, vista.ancho - 12, "right");
+}
+
+/**
+ * A text badge at the top of a canvas, its left or right edge at x.
+ * @param {Superficie} superficie @param {string} texto @param {number} x @param {"left" | "right"} alineacion
+ */
+export function etiqueta(superficie, texto, x, alineacion) {
+  superficie.save();
+  superficie.font = `12px ${FUENTE_MONO}`;
+  const w = superficie.measureText(texto).width + 16;
+  const izquierda = alineacion === "left" ? x : x - w;
+  superficie.fillStyle = FONDO_ETIQUETA;
+  superficie.fillRect(izquierda, 12, w, 26);
+  superficie.strokeStyle = BORDE_ETIQUETA;
+  superficie.lineWidth = 1;
+  superficie.strokeRect(izquierda, 12, w, 26);
+  superficie.fillStyle = TEXTO_ETIQUETA;
+  superficie.textAlign = "start";
+  superficie.textBaseline = "alphabetic";
+  superficie.fillText(texto, izquierda + 8, 29);
+  superficie.restore();
+}

@@ -1,0 +1,122 @@
+// The loupe: a round magnifier that follows the pointer over a panel and shows
+// the images under it 2.5 times larger, with the panel's adjustments, opacities
+// and overlay placement, but without markers, guide or badges. It is drawn at
+// the end of every redraw, on its own canvas floating near the pointer.
+import { capasVisibles } from "./geometria.js";
+import { dibujarCapas, pintar } from "./dibujo.js";
+
+/**
+ * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
+ * @typedef {import("../model/estado.js").Panel} Panel
+ * @typedef {import("./geometria.js").Vista} Vista
+ * @typedef {import("./dibujo.js").Superficie} Superficie
+ * @typedef {import("./dibujo.js").ContextoDibujo} ContextoDibujo
+ * @typedef {{ panel: Panel, x: number, y: number, cx: number, cy: number }} Puntero
+ */
+
+/** Side of the loupe's square drawing area and of its element, layout pixels. */
+export const LADO_LUPA = 170;
+/** Magnification of the loupe's picture over the panel's. */
+export const AUMENTO_LUPA = 2.5;
+/** Distance of the loupe's corner from the pointer, and its margin inside the window. */
+const SEPARACION = 18;
+const MARGEN_VENTANA = 8;
+const COLOR_FONDO = "#0b0e13";
+const COLOR_CRUZ = "rgba(56, 189, 248, 0.85)";
+
+/** @type {ContextoDibujo | null} */
+let app = null;
+let lupaActiva = false;
+/** Where the pointer last moved over a panel canvas, or null once it has left. @type {Puntero | null} */
+let ultimoPuntero = null;
+
+/** @param {ContextoDibujo} contexto */
+export function prepararLupa(contexto) {
+  app = contexto;
+}
+
+/**
+ * The pointer moved over a panel's canvas (also during a drag). Only while the
+ * loupe is on does this ask for a redraw.
+ * @param {Panel} panel @param {number} x @param {number} y position on the canvas, layout pixels
+ * @param {{ clientX: number, clientY: number }} evento
+ */
+export function cursor(panel, x, y, evento) {
+  ultimoPuntero = { panel, x, y, cx: evento.clientX, cy: evento.clientY };
+  if (lupaActiva) pintar();
+}
+
+/** The pointer left a panel's canvas. */
+export function sinCursor() {
+  ultimoPuntero = null;
+  actualizarLupa();
+}
+
+/** The header button `lupa-boton`: switches the loupe on or off. */
+export function alternarLupa() {
+  lupaActiva = !lupaActiva;
+  const boton = document.getElementById("lupa-boton");
+  boton.classList.toggle("active", lupaActiva);
+  boton.textContent = lupaActiva ? "🔍 Lupa: ON" : "🔍 Lupa: OFF";
+  actualizarLupa();
+}
+
+/**
+ * Shows, places and draws the loupe when it is on and the pointer is over a
+ * panel that shows an image; hides it otherwise.
+ */
+export function actualizarLupa() {
+  const lupa = /** @type {HTMLCanvasElement} */ (document.getElementById("lupa"));
+  const puntero = ultimoPuntero;
+  const vista = puntero ? app.controladores[puntero.panel.id].vista() : null;
+  const { estado } = app.espacio;
+  const visible = lupaActiva && puntero !== null && capasVisibles(estado, puntero.panel.id, vista).length > 0;
+  lupa.hidden = !visible;
+  if (!visible) return;
+
+  const razon = window.devicePixelRatio || 1;
+  const n = Math.round(LADO_LUPA * razon);
+  if (lupa.width !== n) {
+    lupa.width = n;
+    lupa.height = n;
+  }
+  const limite = LADO_LUPA + MARGEN_VENTANA;
+  lupa.style.left = `${Math.min(puntero.cx + SEPARACION, window.innerWidth - limite)}px`;
+  lupa.style.top = `${Math.min(puntero.cy + SEPARACION, window.innerHeight - limite)}px`;
+  const superficie = lupa.getContext("2d");
+  superficie.setTransform(razon, 0, 0, razon, 0, 0);
+  dibujarLupa(superficie, estado, puntero.panel, vista, puntero.x, puntero.y, LADO_LUPA);
+}
+
+/**
+ * The loupe's picture: the panel's images around (x, y), magnified, in a
+ * circle on the loupe's dark background, with a crosshair at the centre.
+ * @param {Superficie} superficie @param {EstadoComparacion} estado @param {Panel} panel @param {Vista} vista
+ * @param {number} x @param {number} y the canvas point under the pointer @param {number} lado
+ */
+export function dibujarLupa(superficie, estado, panel, vista, x, y, lado) {
+  const mitad = lado / 2;
+  superficie.clearRect(0, 0, lado, lado);
+  superficie.save();
+  superficie.beginPath();
+  superficie.arc(mitad, mitad, mitad, 0, 2 * Math.PI);
+  superficie.clip();
+  superficie.fillStyle = COLOR_FONDO;
+  superficie.fillRect(0, 0, lado, lado);
+  superficie.translate(mitad, mitad);
+  superficie.scale(AUMENTO_LUPA, AUMENTO_LUPA);
+  superficie.translate(-x, -y);
+  dibujarCapas(superficie, capasVisibles(estado, panel.id, vista), false, true);
+  superficie.restore();
+
+  superficie.save();
+  superficie.strokeStyle = COLOR_CRUZ;
+  superficie.lineWidth = 1;
+  superficie.beginPath();
+  superficie.moveTo(mitad - 12, mitad);
+  superficie.lineTo(mitad + 12, mitad);
+  superficie.moveTo(mitad, mitad - 12);
+  superficie.lineTo(mitad, mitad + 12);
+  superficie.stroke();
+  superficie.restore();
+}
