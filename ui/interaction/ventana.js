@@ -1,9 +1,284 @@
-// Start-up of the window's page.
-import { crearEspacio } from "../model/estado.js";
+// The main window: start-up wiring, the actions shared by both panel
+// controllers, the full synchronisation every change ends in, the error
+// reporter of the file flows, the About dialog and the close prompt.
+import { IDS_PANELES, capas, crearEspacio } from "../model/estado.js";
+import { redondear, textoNumero } from "../model/numeros.js";
+import { anfitrion } from "../anfitrion.js";
+import { ErrorArchivo } from "../files/errores.js";
+import { arrastrar, ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
+import { pintar, prepararDibujo } from "../view/dibujo.js";
+import { alternarLupa, cursor, sinCursor } from "../view/lupa.js";
+import { cargarImagen, TITULO_CARGA } from "../intake/carga.js";
+import { guardarSesion } from "../files/sesion.js";
+import { avisar, preguntar } from "./dialogos.js";
+import { PanelVista } from "./panel.js";
+import { limpiar, marcar } from "./marcadores.js";
 
+/**
+ * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
+ * @typedef {import("../model/estado.js").Superposicion} Superposicion
+ * @typedef {import("./panel.js").Acciones} Acciones
+ * @typedef {{
+ *   espacio: EspacioTrabajo,
+ *   controladores: { A: PanelVista, B: PanelVista },
+ *   acciones: Acciones,
+ *   sincronizarVista: () => void,
+ * }} App
+ * @typedef {{ id: string, leer: () => number, escribir: (valor: number) => void, formato: (valor: number) => string }} DeslizadorSuperposicion
+ */
+
+export const TITULO_APLICACION = "VELDORANTIKA PRINT";
+export const TEXTO_FALLO_LECTURA = "Ocurrió un error al leer el archivo.";
+
+/**
+ * The overlay bar's sliders: what each one writes and how the state shows in it.
+ * @param {Superposicion} s
+ * @returns {DeslizadorSuperposicion[]}
+ */
+export function crearDeslizadoresSuperposicion(s) {
+  const pixeles = (v) => `${redondear(v)} px`;
+  const porciento = (v) => `${v}%`;
+  return [
+    { id: "sup-opacidad", leer: () => redondear(s.opacidad * 100), escribir: (v) => { s.opacidad = v / 100; }, formato: porciento },
+    { id: "sup-rotacion", leer: () => s.rotacion, escribir: (v) => { s.rotacion = v; }, formato: (v) => `${textoNumero(v)}°` },
+    { id: "sup-x", leer: () => s.desplazamiento.x, escribir: (v) => { s.desplazamiento.x = v; }, formato: pixeles },
+    { id: "sup-y", leer: () => s.desplazamiento.y, escribir: (v) => { s.desplazamiento.y = v; }, formato: pixeles },
+    { id: "sup-escala", leer: () => redondear(s.escala * 100), escribir: (v) => { s.escala = v / 100; }, formato: porciento },
+  ];
+}
+
+/** "Centrar capa": the top layer's placement goes back; its opacity and which panel is on top stay. @param {Superposicion} s */
+export function centrarCapa(s) {
+  s.rotacion = 0;
+  s.desplazamiento.x = 0;
+  s.desplazamiento.y = 0;
+  s.escala = 1;
+}
+
+/** @param {string} id */
+function elemento(id) {
+  const e = document.getElementById(id);
+  if (!e) throw new Error(`Falta el elemento ${id}`);
+  return e;
+}
+
+/** @param {string} id */
+const campo = (id) => /** @type {HTMLInputElement} */ (elemento(id));
+
+/**
+ * Runs a task that may fail and tells the user when it does. Never fails itself.
+ * @param {string} titulo @param {() => Promise<unknown> | unknown} tarea
+ */
+export async function reportarError(titulo, tarea) {
+  try {
+    await tarea();
+  } catch (error) {
+    if (error instanceof ErrorArchivo) {
+      await avisar(titulo, error.message);
+      return;
+    }
+    console.error(error);
+    await avisar(titulo, TEXTO_FALLO_LECTURA);
+  }
+}
+
+/** @param {App} app */
+function crearAcciones(app) {
+  const { espacio, controladores } = app;
+  const informar = () => {
+    espacio.hayCambios = true;
+    app.sincronizarVista();
+  };
+  /** @type {Acciones} */
+  const acciones = /** @type {Acciones} */ ({
+    cambio: informar,
+    cambioMarcadores: informar,
+    cargar: (panel, archivo) => reportarError(TITULO_CARGA, () => cargarImagen(app, panel, archivo)),
+    marcar: (panel, x, y) => marcar(app, panel, x, y),
+    limpiar: (panel) => limpiar(app, panel),
+    arrastrar: (panel, dx, dy) => {
+      if (arrastrar(espacio, panel, dx, dy, controladores[panel.id].vista())) pintar();
+    },
+    cursor,
+    sinCursor,
+  });
+  return acciones;
+}
+
+/**
+ * Pushes the whole workspace into every control of the window, then asks for a redraw.
+ * @param {App} app
+ */
+function sincronizarVista(app) {
+  const { estado } = app.espacio;
+  const s = estado.superposicion;
+  const superpuesta = s.activa;
+
+  elemento("barra-superposicion").classList.toggle("visible", superpuesta);
+  elemento("paneles").classList.toggle("overlay-layout", superpuesta);
+  app.controladores.B.raiz.hidden = superpuesta;
+  elemento("ver-lado").classList.toggle("active", !superpuesta);
+  elemento("ver-superpuesta").classList.toggle("active", superpuesta);
+
+  const { base } = capas(estado);
+  const lado = base.imagen ? ladoMayor(base.imagen) : undefined;
+  rangoDesplazamiento(campo("sup-x"), lado, s.desplazamiento.x);
+  rangoDesplazamiento(campo("sup-y"), lado, s.desplazamiento.y);
+  campo("sup-capa").value = s.superior;
+  for (const d of crearDeslizadoresSuperposicion(s)) {
+    const valor = d.leer();
+    campo(d.id).value = String(valor);
+    elemento(`${d.id}-valor`).textContent = d.formato(valor);
+  }
+
+  app.controladores.A.sincronizar(superpuesta);
+  app.controladores.B.sincronizar(false);
+  pintar();
+}
+
+/** @param {App} app @param {boolean} superpuesta */
+function cambiarVista(app, superpuesta) {
+  app.espacio.estado.superposicion.activa = superpuesta;
+  app.sincronizarVista();
+}
+
+/** @param {App} app */
+function conectarSuperposicion(app) {
+  const s = app.espacio.estado.superposicion;
+  const { acciones } = app;
+  elemento("sup-capa").addEventListener("change", (e) => {
+    s.superior = /** @type {HTMLSelectElement} */ (e.currentTarget).value === "A" ? "A" : "B";
+    acciones.cambio();
+  });
+  for (const d of crearDeslizadoresSuperposicion(s)) {
+    campo(d.id).addEventListener("input", (e) => {
+      d.escribir(Number(/** @type {HTMLInputElement} */ (e.currentTarget).value));
+      acciones.cambio();
+    });
+  }
+  elemento("sup-centrar").addEventListener("click", () => {
+    centrarCapa(s);
+    acciones.cambio();
+  });
+}
+
+/** @param {App} app */
+function conectarCaso(app) {
+  for (const id of ["caso", "operador", "observacion"]) {
+    elemento(id).addEventListener("input", () => {
+      app.espacio.hayCambios = true;
+    });
+  }
+}
+
+/** The About dialog; not shown when the host does not answer the version. */
+async function mostrarAcerca() {
+  let version;
+  try {
+    version = await anfitrion.version();
+  } catch (error) {
+    console.error(error);
+    return;
+  }
+  await avisar(
+    TITULO_APLICACION,
+    [
+      `Versión ${version} (beta)`,
+      "Es una herramienta de apoyo para comparar huellas a simple vista. No detecta minucias ni calcula coincidencias: la conclusión es del perito.",
+      "El programa funciona sin internet y no envía las imágenes ni los datos del caso.",
+      "Construido con GTK 4 y WebKitGTK.",
+    ].join("\n"),
+  );
+}
+
+/**
+ * The close prompt: true lets the window close.
+ * @param {App} app
+ * @returns {Promise<boolean>}
+ */
+async function confirmarCierre(app) {
+  if (!app.espacio.hayCambios) return true;
+  const respuesta = await preguntar("Hay cambios sin guardar", "Si cierra ahora, perderá lo que no ha guardado en una sesión.", [
+    { valor: "salir", texto: "Salir sin guardar", tipo: "danger" },
+    { valor: "guardar", texto: "Guardar sesión", tipo: "primary" },
+  ]);
+  return CIERRE[respuesta]?.(app) ?? false;
+}
+
+/**
+ * What each answer of the close prompt does; an answer missing here (the
+ * dialog's "Cancelar", Escape) keeps the window open.
+ * @type {Record<string, (app: App) => boolean | Promise<boolean>>}
+ */
+const CIERRE = {
+  salir: () => true,
+  guardar: (app) => guardarSesion(app),
+};
+
+/**
+ * The header buttons: one line each, the element and what a click does.
+ * @type {Array<[string, (app: App) => unknown]>}
+ */
+const BOTONES = [
+  ["ver-lado", (app) => cambiarVista(app, false)],
+  ["ver-superpuesta", (app) => cambiarVista(app, true)],
+  ["lupa-boton", () => alternarLupa()],
+  ["acerca", () => mostrarAcerca()],
+];
+
+/**
+ * The header buttons that open a hidden file chooser: the button, the chooser,
+ * the title of the error dialog and the task that takes the chosen file.
+ * @type {Array<[string, string, string, (app: App, archivo: File) => Promise<unknown>]>}
+ */
+const SELECTORES = [];
+
+/** @param {App} app */
+function conectarCabecera(app) {
+  for (const [id, accion] of BOTONES) {
+    elemento(id).addEventListener("click", () => accion(app));
+  }
+  for (const [idBoton, idSelector, titulo, tarea] of SELECTORES) {
+    const selector = campo(idSelector);
+    elemento(idBoton).addEventListener("click", () => selector.click());
+    selector.addEventListener("change", () => {
+      const archivo = selector.files?.[0];
+      selector.value = "";
+      if (archivo) reportarError(titulo, () => tarea(app, archivo));
+    });
+  }
+}
+
+/**
+ * Brings the window to life: the two panel controllers, the bars, the header,
+ * the size watch, the window-wide drop guard and the close prompt.
+ * @returns {App}
+ */
 export function iniciar() {
   const espacio = crearEspacio();
-  const aplicacion = document.getElementById("aplicacion");
-  if (aplicacion) aplicacion.hidden = false;
-  return espacio;
+  const app = /** @type {App} */ ({ espacio, controladores: {} });
+  app.sincronizarVista = () => sincronizarVista(app);
+  app.acciones = crearAcciones(app);
+  prepararDibujo(app);
+
+  const paneles = elemento("paneles");
+  for (const id of IDS_PANELES) {
+    const controlador = new PanelVista(espacio.estado.paneles[id], app.acciones, espacio.estado.superposicion);
+    app.controladores[id] = controlador;
+    paneles.append(controlador.raiz);
+  }
+
+  conectarSuperposicion(app);
+  conectarCaso(app);
+  conectarCabecera(app);
+
+  new ResizeObserver(() => pintar()).observe(paneles);
+
+  for (const tipo of ["dragover", "drop"]) window.addEventListener(tipo, (e) => e.preventDefault());
+
+  anfitrion.alCerrar(() => confirmarCierre(app));
+
+  elemento("aplicacion").hidden = false;
+  app.sincronizarVista();
+  return app;
 }

@@ -1,0 +1,110 @@
+// Shared steps of the panel, marker and window tests: images drawn by code,
+// loading them as a user does, and reading what the canvas shows.
+import { deflateSync, crc32 } from "node:zlib";
+
+/**
+ * A PNG of the given size: an opaque two-tone picture (a light frame around a
+ * darker inside), so that its outline on the canvas can be measured.
+ * @param {number} ancho @param {number} alto
+ */
+export function pngDePrueba(ancho, alto) {
+  const filas = [];
+  for (let y = 0; y < alto; y++) {
+    const fila = Buffer.alloc(1 + ancho * 4);
+    for (let x = 0; x < ancho; x++) {
+      const borde = x < 4 || y < 4 || x >= ancho - 4 || y >= alto - 4;
+      const v = borde ? 230 : 60 + ((x * 7 + y * 3) % 90);
+      fila.set([v, v, v, 255], 1 + x * 4);
+    }
+    filas.push(fila);
+  }
+  const trozo = (tipo, datos) => {
+    const cuerpo = Buffer.concat([Buffer.from(tipo, "ascii"), datos]);
+    const largo = Buffer.alloc(4);
+    largo.writeUInt32BE(datos.length);
+    const suma = Buffer.alloc(4);
+    suma.writeUInt32BE(crc32(cuerpo));
+    return Buffer.concat([largo, cuerpo, suma]);
+  };
+  const cabecera = Buffer.alloc(13);
+  cabecera.writeUInt32BE(ancho, 0);
+  cabecera.writeUInt32BE(alto, 4);
+  cabecera.set([8, 6, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    trozo("IHDR", cabecera),
+    trozo("IDAT", deflateSync(Buffer.concat(filas))),
+    trozo("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+/** @param {"A" | "B"} id @param {string} parte */
+export const enPanel = (id, parte) => `#panel-${id} [data-parte="${parte}"]`;
+
+/**
+ * Loads a drawn image into a panel through its own file chooser, as the user
+ * does, and waits until the panel names it.
+ * @param {import("playwright-core").Page} pagina
+ * @param {"A" | "B"} id
+ */
+export async function cargarImagen(pagina, id, { nombre = "huella.png", ancho = 200, alto = 120 } = {}) {
+  await pagina.setInputFiles(enPanel(id, "archivo"), { name: nombre, mimeType: "image/png", buffer: pngDePrueba(ancho, alto) });
+  await pagina.waitForFunction(
+    ([selector, texto]) => document.querySelector(selector)?.textContent === texto,
+    [enPanel(id, "archivo-nombre"), `${nombre} (${ancho}×${alto} px)`],
+  );
+}
+
+/**
+ * The panel canvas's box in the window, in layout pixels.
+ * @param {import("playwright-core").Page} pagina @param {"A" | "B"} id
+ */
+export async function cajaLienzo(pagina, id) {
+  const caja = await pagina.locator(enPanel(id, "lienzo")).boundingBox();
+  if (!caja) throw new Error(`el lienzo ${id} no se ve`);
+  return { ...caja, cx: caja.x + caja.width / 2, cy: caja.y + caja.height / 2 };
+}
+
+/**
+ * Where the picture on a canvas lies after the next redraw: the centroid of its
+ * painted pixels (alpha-weighted) in layout pixels, or null when nothing is drawn.
+ * @param {import("playwright-core").Page} pagina @param {"A" | "B"} id
+ */
+export async function centroDibujado(pagina, id) {
+  return pagina.evaluate(async (selector) => {
+    await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
+    const lienzo = /** @type {HTMLCanvasElement} */ (document.querySelector(selector));
+    const { data, width, height } = lienzo.getContext("2d").getImageData(0, 0, lienzo.width, lienzo.height);
+    let suma = 0;
+    let sx = 0;
+    let sy = 0;
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const a = data[(y * width + x) * 4 + 3];
+        suma += a;
+        sx += a * x;
+        sy += a * y;
+      }
+    }
+    if (suma === 0) return null;
+    const escala = lienzo.width / lienzo.clientWidth;
+    return { x: (sx / suma + 0.5) / escala, y: (sy / suma + 0.5) / escala };
+  }, enPanel(id, "lienzo"));
+}
+
+/** The title of the open dialog, or null when none is open. @param {import("playwright-core").Page} pagina */
+export function tituloDialogo(pagina) {
+  return pagina.evaluate(() => document.querySelector("dialog[open] h2")?.textContent ?? null);
+}
+
+/** The texts of a panel's marker chips, in list order. */
+export function fichas(pagina, id) {
+  return pagina.locator(`${enPanel(id, "marcadores")} .marker-chip`).evaluateAll((chips) =>
+    chips.map((c) => ({
+      texto: c.children[1].textContent,
+      numero: c.children[0].textContent,
+      color: getComputedStyle(c.children[0]).backgroundColor,
+      tooltip: /** @type {HTMLElement} */ (c.children[2]).title,
+    })),
+  );
+}
