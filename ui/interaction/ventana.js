@@ -10,6 +10,8 @@ import { pintar, prepararDibujo } from "../view/dibujo.js";
 import { alternarLupa, cursor, sinCursor } from "../view/lupa.js";
 import { cargarImagen, TITULO_CARGA } from "../intake/carga.js";
 import { guardarSesion } from "../files/sesion.js";
+import { exportarHoja } from "../export/hoja.js";
+import { guardarRealzada } from "../export/realzada.js";
 import { avisar, preguntar } from "./dialogos.js";
 import { PanelVista } from "./panel.js";
 import { limpiar, marcar } from "./marcadores.js";
@@ -96,6 +98,7 @@ function crearAcciones(app) {
     cargar: (panel, archivo) => reportarError(TITULO_CARGA, () => cargarImagen(app, panel, archivo)),
     marcar: (panel, x, y) => marcar(app, panel, x, y),
     limpiar: (panel) => limpiar(app, panel),
+    guardarRealzada: (panel) => guardarRealzada(app, panel),
     arrastrar: (panel, dx, dy) => {
       if (arrastrar(espacio, panel, dx, dy, controladores[panel.id].vista())) pintar();
     },
@@ -223,6 +226,7 @@ const BOTONES = [
   ["ver-lado", (app) => cambiarVista(app, false)],
   ["ver-superpuesta", (app) => cambiarVista(app, true)],
   ["lupa-boton", () => alternarLupa()],
+  ["exportar-png", (app) => exportarHoja(app)],
   ["acerca", () => mostrarAcerca()],
 ];
 
