@@ -9,7 +9,7 @@ import { arrastrar, ladoMayor, rangoDesplazamiento } from "../view/geometria.js"
 import { pintar, prepararDibujo } from "../view/dibujo.js";
 import { alternarLupa, cursor, sinCursor } from "../view/lupa.js";
 import { cargarImagen, TITULO_CARGA } from "../intake/carga.js";
-import { guardarSesion } from "../files/sesion.js";
+import { abrirSesion, guardarSesion } from "../files/sesion.js";
 import { exportarHoja } from "../export/hoja.js";
 import { guardarRealzada } from "../export/realzada.js";
 import { avisar, preguntar } from "./dialogos.js";
@@ -223,6 +223,7 @@ const CIERRE = {
  * @type {Array<[string, (app: App) => unknown]>}
  */
 const BOTONES = [
+  ["guardar-sesion", (app) => guardarSesion(app)],
   ["ver-lado", (app) => cambiarVista(app, false)],
   ["ver-superpuesta", (app) => cambiarVista(app, true)],
   ["lupa-boton", () => alternarLupa()],
@@ -235,7 +236,7 @@ const BOTONES = [
  * the title of the error dialog and the task that takes the chosen file.
  * @type {Array<[string, string, string, (app: App, archivo: File) => Promise<unknown>]>}
  */
-const SELECTORES = [];
+const SELECTORES = [["cargar-sesion", "archivo-sesion", "No se pudo abrir la sesión", abrirSesion]];
 
 /** @param {App} app */
 function conectarCabecera(app) {
