@@ -1,0 +1,203 @@
+// Marker editing as a user does it: clicks in mark mode answered in the note
+// dialog, the chips below the canvas, "Deshacer" and "Limpiar". Images go into
+// the panels through the panel's own file chooser, drawn by code.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { cargarImagen, cajaLienzo, enPanel, fichas, tituloDialogo } from "./panel-apoyo.js";
+
+let servidor, navegador;
+before(async () => {
+  servidor = await servir();
+  navegador = await lanzarNavegador();
+});
+after(async () => {
+  await navegador?.close();
+  await servidor?.cerrar();
+});
+
+const esperarDialogo = (pagina) => pagina.waitForSelector("dialog[open]");
+const sinDialogo = (pagina) => pagina.waitForSelector("dialog[open]", { state: "detached" });
+
+/** A click at an offset from the canvas's centre, answered with a note. */
+async function marcarEn(pagina, id, dx, dy, nota) {
+  const caja = await cajaLienzo(pagina, id);
+  await pagina.mouse.click(caja.cx + dx, caja.cy + dy);
+  await esperarDialogo(pagina);
+  await pagina.keyboard.type(nota);
+  await pagina.keyboard.press("Enter");
+  await sinDialogo(pagina);
+}
+
+/** Whether closing the window would ask first, i.e. the workspace has unsaved changes. */
+async function hayCambios(pagina) {
+  const antes = await pagina.evaluate(() => window.__REGISTRO__.pedidos.length);
+  await pagina.evaluate(() => window.__EMITIR__("cierre-solicitado"));
+  await pagina.waitForFunction(
+    (n) => document.querySelector("dialog[open]") || window.__REGISTRO__.pedidos.length > n,
+    antes,
+  );
+  if (await tituloDialogo(pagina)) {
+    await pagina.keyboard.press("Escape");
+    await sinDialogo(pagina);
+    return true;
+  }
+  return false;
+}
+
+async function preparar(opciones) {
+  const abierta = await abrirPagina(navegador, servidor.base, opciones);
+  await cargarImagen(abierta.pagina, "A");
+  await abierta.pagina.click(enPanel("A", "modo-marcar"));
+  return abierta;
+}
+
+test("a fresh panel's list says how to place markers", async () => {
+  const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
+  for (const id of ["A", "B"]) {
+    assert.equal(
+      await pagina.textContent(`${enPanel(id, "marcadores")} .markers-empty`),
+      `Sin marcadores en ${id}. Active «Marcador» y haga clic sobre la huella.`,
+    );
+  }
+  await contexto.close();
+});
+
+test("the note question is titled with the next number; an empty note gives a chip without a dash", async () => {
+  const { pagina, contexto, errores } = await preparar();
+  await marcarEn(pagina, "A", 0, 0, "bifurcación");
+  await marcarEn(pagina, "A", 40, 20, "   ");
+  const caja = await cajaLienzo(pagina, "A");
+  await pagina.mouse.click(caja.cx - 40, caja.cy);
+  await esperarDialogo(pagina);
+  assert.equal(await tituloDialogo(pagina), "Marcador #3");
+  assert.deepEqual(
+    await pagina.evaluate(() => [...document.querySelectorAll("dialog[open] p")].map((p) => p.textContent)),
+    ["Nota o detalle (opcional)."],
+  );
+  assert.equal(await pagina.getAttribute("dialog[open] input", "placeholder"), "Ej. bifurcación, terminación");
+  // Cancelling adds nothing.
+  await pagina.keyboard.press("Escape");
+  await sinDialogo(pagina);
+  assert.deepEqual(
+    (await fichas(pagina, "A")).map((f) => [f.numero, f.texto, f.tooltip]),
+    [
+      ["1", "#1 — bifurcación", "Eliminar el marcador 1"],
+      ["2", "#2", "Eliminar el marcador 2"],
+    ],
+  );
+  assert.deepEqual(errores, []);
+  await contexto.close();
+});
+
+test("a click off the image, or on a panel without one, asks nothing", async () => {
+  const { pagina, contexto } = await preparar();
+  const caja = await cajaLienzo(pagina, "A");
+  // The 200 × 120 image is drawn 300 × 180 about the centre; 5 px above its top edge:
+  await pagina.mouse.click(caja.cx, caja.cy - 95);
+  await pagina.click(enPanel("B", "modo-marcar"));
+  const cajaB = await cajaLienzo(pagina, "B");
+  await pagina.mouse.click(cajaB.cx, cajaB.cy);
+  await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 100)));
+  assert.equal(await tituloDialogo(pagina), null);
+  assert.equal(await hayCambios(pagina), false);
+  await contexto.close();
+});
+
+test("deleting marker 2 of 3 renumbers the third; Deshacer then removes the one now last", async () => {
+  const { pagina, contexto } = await preparar();
+  await marcarEn(pagina, "A", -60, 0, "uno");
+  await marcarEn(pagina, "A", 0, 0, "dos");
+  await marcarEn(pagina, "A", 60, 0, "tres");
+  await pagina.click(`${enPanel("A", "marcadores")} .marker-chip:nth-child(2) button`);
+  assert.deepEqual(
+    (await fichas(pagina, "A")).map((f) => [f.numero, f.texto, f.tooltip]),
+    [
+      ["1", "#1 — uno", "Eliminar el marcador 1"],
+      ["2", "#2 — tres", "Eliminar el marcador 2"],
+    ],
+  );
+  await pagina.click(enPanel("A", "deshacer"));
+  assert.deepEqual((await fichas(pagina, "A")).map((f) => f.texto), ["#1 — uno"]);
+  await pagina.click(enPanel("A", "deshacer"));
+  assert.equal(await pagina.locator(`${enPanel("A", "marcadores")} .markers-empty`).count(), 1);
+  await contexto.close();
+});
+
+test("Deshacer on an empty list leaves the workspace unchanged", async () => {
+  const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
+  await pagina.click(enPanel("A", "deshacer"));
+  assert.equal(await hayCambios(pagina), false);
+  await pagina.click(enPanel("A", "modo-marcar"));
+  await pagina.click(enPanel("A", "modo-mover"));
+  assert.equal(await hayCambios(pagina), false);
+  await contexto.close();
+});
+
+test("Limpiar asks with the count and keeps every marker on Cancelar or Escape", async () => {
+  const { pagina, contexto } = await preparar();
+  // Without markers there is nothing to ask.
+  await pagina.click(enPanel("A", "limpiar"));
+  await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 100)));
+  assert.equal(await tituloDialogo(pagina), null);
+
+  await marcarEn(pagina, "A", 0, 0, "núcleo");
+  for (const cerrar of ["Escape", "Cancelar"]) {
+    await pagina.click(enPanel("A", "limpiar"));
+    await esperarDialogo(pagina);
+    assert.equal(await tituloDialogo(pagina), "Borrar todos los marcadores");
+    assert.equal(await pagina.textContent("dialog[open] p"), "Se borrarán los 1 marcadores de la Muestra A.");
+    assert.deepEqual(await pagina.locator("dialog[open] .dialogo-pie button").allTextContents(), ["Cancelar", "Borrar"]);
+    if (cerrar === "Escape") await pagina.keyboard.press("Escape");
+    else await pagina.click("dialog[open] button:text-is('Cancelar')");
+    await sinDialogo(pagina);
+    assert.equal((await fichas(pagina, "A")).length, 1, cerrar);
+  }
+  await pagina.click(enPanel("A", "limpiar"));
+  await pagina.click("dialog[open] button:text-is('Borrar')");
+  await sinDialogo(pagina);
+  assert.equal(
+    await pagina.textContent(`${enPanel("A", "marcadores")} .markers-empty`),
+    "Sin marcadores en A. Active «Marcador» y haga clic sobre la huella.",
+  );
+  await contexto.close();
+});
+
+test("a marker keeps its colour when the panel's colour is changed afterwards", async () => {
+  const { pagina, contexto } = await preparar();
+  await marcarEn(pagina, "A", 0, 0, "");
+  await pagina.click(`${enPanel("A", "colores")} [data-color="#06b6d4"]`);
+  await marcarEn(pagina, "A", 50, 0, "");
+  assert.deepEqual(
+    (await fichas(pagina, "A")).map((f) => f.color),
+    ["rgb(239, 68, 68)", "rgb(6, 182, 212)"],
+  );
+  await contexto.close();
+});
+
+test("a placed marker is drawn where it was clicked, and stays on the image as the view changes", async () => {
+  const { pagina, contexto } = await preparar();
+  const caja = await cajaLienzo(pagina, "A");
+  await marcarEn(pagina, "A", 60, 30, "");
+  /** The colour painted at a canvas point, read after the next redraw. */
+  const color = (x, y) =>
+    pagina.evaluate(
+      async ([s, x, y]) => {
+        await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
+        const lienzo = document.querySelector(s);
+        const escala = lienzo.width / lienzo.clientWidth;
+        return Array.from(lienzo.getContext("2d").getImageData(Math.round(x * escala), Math.round(y * escala), 1, 1).data);
+      },
+      [enPanel("A", "lienzo"), x, y],
+    );
+  const rojo = (c) => c.every((v, i) => Math.abs(v - [239, 68, 68, 255][i]) <= 3);
+  // The marker's dot, in the panel's first colour, on the clicked point.
+  const enClic = await color(caja.width / 2 + 60, caja.height / 2 + 30);
+  assert.ok(rojo(enClic), String(enClic));
+  // Turned by 180° about the image's centre, the marked point lies opposite.
+  await pagina.locator(enPanel("A", "rotacion")).fill("180");
+  const opuesto = await color(caja.width / 2 - 60, caja.height / 2 - 30);
+  assert.ok(rojo(opuesto), String(opuesto));
+  assert.ok(!rojo(await color(caja.width / 2 + 60, caja.height / 2 + 30)));
+  await contexto.close();
+});
