@@ -10,6 +10,7 @@ import { pintar, prepararDibujo } from "../view/dibujo.js";
 import { alternarLupa, cursor, sinCursor } from "../view/lupa.js";
 import { cargarImagen, TITULO_CARGA } from "../intake/carga.js";
 import { abrirSesion, guardarSesion } from "../files/sesion.js";
+import { exportarMarcadoresJson, exportarMarcadoresTxt, importarMarcadores } from "../files/marcadores.js";
 import { exportarHoja } from "../export/hoja.js";
 import { guardarRealzada } from "../export/realzada.js";
 import { avisar, preguntar } from "./dialogos.js";
@@ -227,6 +228,8 @@ const BOTONES = [
   ["ver-lado", (app) => cambiarVista(app, false)],
   ["ver-superpuesta", (app) => cambiarVista(app, true)],
   ["lupa-boton", () => alternarLupa()],
+  ["exportar-json", (app) => exportarMarcadoresJson(app)],
+  ["exportar-txt", (app) => exportarMarcadoresTxt(app)],
   ["exportar-png", (app) => exportarHoja(app)],
   ["acerca", () => mostrarAcerca()],
 ];
@@ -236,7 +239,10 @@ const BOTONES = [
  * the title of the error dialog and the task that takes the chosen file.
  * @type {Array<[string, string, string, (app: App, archivo: File) => Promise<unknown>]>}
  */
-const SELECTORES = [["cargar-sesion", "archivo-sesion", "No se pudo abrir la sesión", abrirSesion]];
+const SELECTORES = [
+  ["cargar-sesion", "archivo-sesion", "No se pudo abrir la sesión", abrirSesion],
+  ["importar-marcadores", "archivo-marcadores", "No se pudieron importar los marcadores", importarMarcadores],
+];
 
 /** @param {App} app */
 function conectarCabecera(app) {
