@@ -93,7 +93,7 @@ function crearAcciones(app) {
     app.sincronizarVista();
   };
   /** @type {Acciones} */
-  const acciones = /** @type {Acciones} */ ({
+  const acciones = {
     cambio: informar,
     cambioMarcadores: informar,
     cargar: (panel, archivo) => reportarError(TITULO_CARGA, () => cargarImagen(app, panel, archivo)),
@@ -105,7 +105,7 @@ function crearAcciones(app) {
     },
     cursor,
     sinCursor,
-  });
+  };
   return acciones;
 }
 
