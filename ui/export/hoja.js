@@ -208,6 +208,8 @@ export function disposicionHoja(superficie, estado, datos) {
 function escribir(superficie, texto, x, y, fuente, color, maximo) {
   superficie.font = fuente;
   superficie.fillStyle = color;
+  superficie.textAlign = "left";
+  superficie.textBaseline = "alphabetic";
   if (maximo === undefined) superficie.fillText(texto, x, y);
   else superficie.fillText(texto, x, y, maximo);
 }
@@ -259,7 +261,7 @@ export function hojaComparacion(estado, datos, vistaDe, momento) {
   const superficie = lienzo.getContext("2d");
   const { observacion, listas, ...g } = disposicionHoja(superficie, estado, datos);
 
-  // Resizing also resets the drawing state to its defaults: left-aligned text on the alphabetic baseline.
+  // Resizing clears the surface and resets its drawing state.
   lienzo.height = g.alto;
   superficie.fillStyle = COLORES_HOJA.fondo;
   superficie.fillRect(0, 0, ANCHO_HOJA, g.alto);
