@@ -1,8 +1,8 @@
 // Takes a Chromium screenshot of the built page (build/ui) for checking the theme by eye.
-//   node tools/captura.mjs [salida.png] [--ancho N] [--alto N] [--superpuesta]
-// When the panel grid is still empty (no panel controllers in the bundle), two copies of
-// the panel template are stamped into it, with sample colour dots and marker chips, so
-// every styled part of a panel is on the picture.
+//   node tools/captura.mjs [salida.png] [--ancho N] [--alto N] [--muestra] [--guia] [--superpuesta] [--dialogo]
+// --muestra loads a drawn ridge pattern into both panels and places three noted markers
+// on panel A; --guia turns panel A's guide on; --superpuesta switches to the overlay
+// view; --dialogo leaves the "Limpiar" confirmation of panel A open.
 import { parseArgs } from "node:util";
 import { servir, lanzarNavegador, abrirPagina } from "../tests/navegador/pagina.js";
 
@@ -11,76 +11,62 @@ const { values, positionals } = parseArgs({
   options: {
     ancho: { type: "string", default: "1400" },
     alto: { type: "string", default: "900" },
+    muestra: { type: "boolean", default: false },
+    guia: { type: "boolean", default: false },
     superpuesta: { type: "boolean", default: false },
+    dialogo: { type: "boolean", default: false },
   },
 });
 const salida = positionals[0] ?? "build/captura-chromium.png";
 
-function estamparMuestra(superpuesta) {
-  const paneles = document.getElementById("paneles");
-  if (paneles.children.length > 0) return;
-  const plantilla = /** @type {HTMLTemplateElement} */ (document.getElementById("plantilla-panel"));
-  const colores = ["#ef4444", "#22c55e", "#3b82f6", "#eab308", "#a855f7", "#f97316"];
-  for (const id of ["A", "B"]) {
-    const copia = /** @type {DocumentFragment} */ (plantilla.content.cloneNode(true));
-    const parte = (nombre) => copia.querySelector(`[data-parte="${nombre}"]`);
-    parte("titulo").textContent = id === "A" ? "Muestra A — Captura / Dubitada (FS88)" : "Muestra B — Referencia / Cotejo";
-    parte("archivo-nombre").textContent = id === "A" ? "captura_indice_derecho_2026-05-14_FS88_resolucion_500ppi.png" : "Sin imagen";
-    for (const [nombre, valor] of Object.entries({ brillo: "100", contraste: "100", grises: "0", rotacion: "0", zoom: "1" })) {
-      parte(nombre).value = valor;
-      parte(`${nombre}-valor`).textContent = valor;
-    }
-    for (const hex of colores) {
-      const punto = document.createElement("button");
-      punto.type = "button";
-      punto.className = "color-dot" + (hex === colores[0] ? " selected" : "");
-      punto.style.background = hex;
-      parte("colores").append(punto);
-    }
-    parte("modo-mover").classList.add("active");
-    if (id === "A") {
-      parte("guia-caja").classList.add("visible");
-      parte("guia").classList.add("active");
-      parte("guia-angulo-valor").textContent = "0";
-      parte("guia-desplazamiento-valor").textContent = "0";
-      for (const [n, nota] of [[1, "Bifurcación"], [2, ""], [3, "Final de cresta cerca del núcleo"]]) {
-        const ficha = document.createElement("span");
-        ficha.className = "marker-chip";
-        const disco = document.createElement("span");
-        disco.className = "marker-num";
-        disco.style.background = colores[n - 1];
-        disco.textContent = String(n);
-        const borrar = document.createElement("button");
-        borrar.type = "button";
-        borrar.textContent = "✕";
-        ficha.append(disco, nota ? `#${n} — ${nota}` : `#${n}`, borrar);
-        parte("marcadores").append(ficha);
-      }
-    } else {
-      const vacio = document.createElement("div");
-      vacio.className = "markers-empty";
-      vacio.textContent = "Sin marcadores en B. Active «Marcador» y haga clic sobre la huella.";
-      parte("marcadores").append(vacio);
-      parte("deshacer").disabled = true;
-    }
-    if (superpuesta && id === "B") copia.querySelector(".panel").hidden = true;
-    paneles.append(copia);
+/** A PNG of concentric ridges drawn in the page, returned as base64. */
+function dibujarCrestas(semilla) {
+  const lienzo = document.createElement("canvas");
+  [lienzo.width, lienzo.height] = [420, 520];
+  const c = lienzo.getContext("2d");
+  c.fillStyle = "#f4f1ea";
+  c.fillRect(0, 0, lienzo.width, lienzo.height);
+  c.strokeStyle = "#2b2b2b";
+  c.lineWidth = 4;
+  for (let r = 8; r < 300; r += 11) {
+    c.beginPath();
+    c.ellipse(210 + semilla * 12, 250, r * 0.8, r, semilla * 0.2, 0, 2 * Math.PI);
+    c.stroke();
   }
-  if (superpuesta) {
-    paneles.classList.add("overlay-layout");
-    document.getElementById("barra-superposicion").classList.add("visible");
-    document.getElementById("ver-superpuesta").classList.add("active");
-  } else {
-    document.getElementById("ver-lado").classList.add("active");
-  }
+  return lienzo.toDataURL("image/png").split(",")[1];
 }
 
 const servidor = await servir();
 const navegador = await lanzarNavegador();
 try {
   const { pagina, errores } = await abrirPagina(navegador, servidor.base, { ancho: Number(values.ancho), alto: Number(values.alto) });
-  await pagina.evaluate(estamparMuestra, values.superpuesta);
+  const panel = (n) => pagina.locator(`#paneles > .panel:nth-child(${n})`);
+  const parte = (n, nombre) => panel(n).locator(`[data-parte="${nombre}"]`);
+
+  if (values.muestra) {
+    for (const n of [1, 2]) {
+      const base64 = await pagina.evaluate(dibujarCrestas, n);
+      await parte(n, "archivo").setInputFiles({ name: `huella_${n === 1 ? "A_captura_FS88" : "B_referencia"}.png`, mimeType: "image/png", buffer: Buffer.from(base64, "base64") });
+      await pagina.waitForFunction((sel) => document.querySelector(sel)?.textContent.includes(".png"), `#paneles > .panel:nth-child(${n}) [data-parte="archivo-nombre"]`);
+    }
+    await parte(1, "modo-marcar").click();
+    const caja = await parte(1, "lienzo").boundingBox();
+    for (const [fx, fy, nota] of [[0.42, 0.38, "Bifurcación"], [0.58, 0.52, ""], [0.47, 0.68, "Final de cresta cerca del núcleo"]]) {
+      await pagina.mouse.click(caja.x + caja.width * fx, caja.y + caja.height * fy);
+      await pagina.locator("dialog input").fill(nota);
+      await pagina.keyboard.press("Enter");
+      await pagina.waitForSelector("dialog", { state: "detached" });
+    }
+  }
+  if (values.guia) await parte(1, "guia").click();
+  if (values.superpuesta) await pagina.click("#ver-superpuesta");
+  if (values.dialogo) {
+    await parte(1, "limpiar").click();
+    await pagina.waitForSelector("dialog[open]");
+  }
+
   await pagina.evaluate(() => document.fonts.ready);
+  await pagina.waitForTimeout(300);
   await pagina.screenshot({ path: salida });
   console.log(`captura: ${salida}`);
   for (const e of errores) console.error(`error de la página: ${e}`);
