@@ -1,0 +1,188 @@
+#include "core/guardado.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+#include "core/mayusculas.h"
+
+namespace veldorantika::nucleo {
+
+namespace {
+
+int valorHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void anadirPunto(std::string& salida, std::uint32_t punto) {
+  if (punto < 0x80) {
+    salida += static_cast<char>(punto);
+  } else if (punto < 0x800) {
+    salida += static_cast<char>(0xC0 | (punto >> 6));
+    salida += static_cast<char>(0x80 | (punto & 0x3F));
+  } else if (punto < 0x10000) {
+    salida += static_cast<char>(0xE0 | (punto >> 12));
+    salida += static_cast<char>(0x80 | ((punto >> 6) & 0x3F));
+    salida += static_cast<char>(0x80 | (punto & 0x3F));
+  } else {
+    salida += static_cast<char>(0xF0 | (punto >> 18));
+    salida += static_cast<char>(0x80 | ((punto >> 12) & 0x3F));
+    salida += static_cast<char>(0x80 | ((punto >> 6) & 0x3F));
+    salida += static_cast<char>(0x80 | (punto & 0x3F));
+  }
+}
+
+constexpr std::uint32_t REEMPLAZO = 0xFFFD;
+
+std::string textoError(int codigo) {
+  std::string mensaje = std::system_category().message(codigo);
+  while (!mensaje.empty() && (mensaje.back() == '\n' || mensaje.back() == '\r')) mensaje.pop_back();
+  return mensaje + " (os error " + std::to_string(codigo) + ")";
+}
+
+std::string fallaEscritura(const std::string& ruta, const std::string& error) {
+  return "No se pudo escribir en " + decodificarUtf8(ruta) + ": " + error;
+}
+
+}  // namespace
+
+std::string decodificarPorcentajes(std::string_view texto) {
+  std::string bytes;
+  bytes.reserve(texto.size());
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    if (texto[i] == '%' && i + 2 < texto.size() && valorHex(texto[i + 1]) >= 0 && valorHex(texto[i + 2]) >= 0) {
+      bytes += static_cast<char>(valorHex(texto[i + 1]) * 16 + valorHex(texto[i + 2]));
+      i += 2;
+    } else {
+      bytes += texto[i];
+    }
+  }
+  return bytes;
+}
+
+std::string decodificarUtf8(std::string_view bytes) {
+  std::string salida;
+  salida.reserve(bytes.size());
+  std::uint32_t punto = 0;
+  int faltan = 0;
+  unsigned char menor = 0x80, mayor = 0xBF;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (faltan == 0) {
+      ++i;
+      if (b <= 0x7F) {
+        salida += static_cast<char>(b);
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        faltan = 1;
+        punto = b & 0x1F;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) menor = 0xA0;
+        if (b == 0xED) mayor = 0x9F;
+        faltan = 2;
+        punto = b & 0x0F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) menor = 0x90;
+        if (b == 0xF4) mayor = 0x8F;
+        faltan = 3;
+        punto = b & 0x07;
+      } else {
+        anadirPunto(salida, REEMPLAZO);
+      }
+      continue;
+    }
+    if (b < menor || b > mayor) {
+      // The sequence ends here; this byte starts afresh.
+      faltan = 0;
+      menor = 0x80;
+      mayor = 0xBF;
+      anadirPunto(salida, REEMPLAZO);
+      continue;
+    }
+    ++i;
+    menor = 0x80;
+    mayor = 0xBF;
+    punto = (punto << 6) | (b & 0x3F);
+    if (--faltan == 0) anadirPunto(salida, punto);
+  }
+  if (faltan > 0) anadirPunto(salida, REEMPLAZO);
+  return salida;
+}
+
+std::string nombreSugerido(const Cabeceras& cabeceras) {
+  const std::string* valor = buscarCabecera(cabeceras, "nombre");
+  if (!valor) return {};
+  for (const char c : *valor) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u != '\t' && (u < 32 || u > 126)) return {};
+  }
+  return decodificarUtf8(decodificarPorcentajes(*valor));
+}
+
+std::string extensionDe(std::string_view nombre) {
+  const auto punto = nombre.rfind('.');
+  if (punto == std::string_view::npos) return {};
+  return std::string(nombre.substr(punto + 1));
+}
+
+OpcionesDialogo opcionesDialogo(const Cabeceras& cabeceras) {
+  OpcionesDialogo opciones;
+  opciones.nombre = nombreSugerido(cabeceras);
+  const std::string extension = extensionDe(opciones.nombre);
+  if (!extension.empty()) {
+    opciones.filtro = Filtro{mayusculas(extension), "*." + extension};
+    opciones.extensionPredeterminada = extension;
+  }
+  return opciones;
+}
+
+std::string conExtension(std::string ruta, std::string_view extension) {
+  const auto barra = ruta.rfind('/');
+  const std::string_view nombre = std::string_view(ruta).substr(barra == std::string::npos ? 0 : barra + 1);
+  if (extension.empty() || !extensionDe(nombre).empty()) return ruta;
+  if (nombre.empty() || nombre.back() != '.') ruta += '.';
+  ruta += extension;
+  return ruta;
+}
+
+std::optional<std::string> escribirArchivo(const std::string& ruta, const Bloques& bloques) {
+  int fd;
+  do {
+    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fallaEscritura(ruta, textoError(errno));
+
+  for (const auto& bloque : bloques) {
+    const std::uint8_t* datos = bloque.data();
+    std::size_t quedan = bloque.size();
+    while (quedan > 0) {
+      const ssize_t escritos = ::write(fd, datos, quedan);
+      if (escritos < 0 && errno == EINTR) continue;
+      if (escritos <= 0) {
+        const std::string error = escritos == 0 ? "failed to write whole buffer" : textoError(errno);
+        ::close(fd);
+        return fallaEscritura(ruta, error);
+      }
+      datos += escritos;
+      quedan -= static_cast<std::size_t>(escritos);
+    }
+  }
+  if (::close(fd) != 0 && errno != EINTR) return fallaEscritura(ruta, textoError(errno));
+  return std::nullopt;
+}
+
+Respuesta guardarArchivo(const Peticion& peticion, SelectorRuta& selector) {
+  if (!esCuerpoEnBruto(peticion)) return respuestaFalla(400, FALLA_CONTENIDO);
+  const auto ruta = selector.elegir(opcionesDialogo(peticion.cabeceras));
+  if (!ruta) return respuestaJson("false");
+  if (auto falla = escribirArchivo(*ruta, peticion.cuerpo)) return respuestaFalla(500, *falla);
+  return respuestaJson("true");
+}
+
+}  // namespace veldorantika::nucleo

@@ -1,0 +1,65 @@
+// The save command guardar_archivo: the page hands over a file's finished
+// bytes and a suggested name; the user picks a place in the save dialog and
+// the bytes are written there unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/peticion.h"
+
+namespace veldorantika::nucleo {
+
+inline constexpr std::string_view FALLA_CONTENIDO = "El contenido no llegó completo.";
+
+struct Filtro {
+  std::string nombre;  // the extension upper-cased: "PNG"
+  std::string patron;  // "*." followed by the extension as given: "*.png"
+};
+
+// What the save dialog is prepared with: nothing else of it is set.
+struct OpcionesDialogo {
+  std::string nombre;                 // the suggested file name, set even when empty
+  std::optional<Filtro> filtro;       // at most one
+  std::string extensionPredeterminada;  // empty: none
+};
+
+// The save dialog. `elegir` runs on a worker thread and waits until the user
+// has closed the dialog; it gives the chosen path, or nothing when the user
+// closed it without choosing.
+class SelectorRuta {
+ public:
+  virtual ~SelectorRuta() = default;
+  virtual std::optional<std::string> elegir(const OpcionesDialogo& opciones) = 0;
+};
+
+// Every "%" followed by two hexadecimal digits becomes the byte of that value;
+// every other character stays as it is.
+std::string decodificarPorcentajes(std::string_view texto);
+
+// Bytes read as UTF-8, each maximal invalid sequence replaced by one U+FFFD,
+// as the WHATWG Encoding Standard's decoder does.
+std::string decodificarUtf8(std::string_view bytes);
+
+// The suggested name of the header `nombre`: empty when the header is absent
+// or holds a byte other than tab and 32 to 126.
+std::string nombreSugerido(const Cabeceras& cabeceras);
+
+// The text after the name's last ".", empty when there is none or it ends the name.
+std::string extensionDe(std::string_view nombre);
+
+OpcionesDialogo opcionesDialogo(const Cabeceras& cabeceras);
+
+// The path with the default extension added when its file name has none; for
+// dialogs that do not apply a default extension themselves.
+std::string conExtension(std::string ruta, std::string_view extension);
+
+// Creates the file, or empties it, and writes the blocks in order. Gives the
+// failure's text "No se pudo escribir en {ruta}: {error}", or nothing.
+std::optional<std::string> escribirArchivo(const std::string& ruta, const Bloques& bloques);
+
+// The whole command for one request: true, false, or the failure's text.
+Respuesta guardarArchivo(const Peticion& peticion, SelectorRuta& selector);
+
+}  // namespace veldorantika::nucleo

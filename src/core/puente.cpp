@@ -1,0 +1,139 @@
+#include "core/puente.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "core/documentos.h"
+#include "core/identidad.h"
+#include "core/json.h"
+#include "core/ventana.h"
+
+namespace veldorantika::nucleo {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> CONCESIONES = {
+    "guardar_archivo", "version", "suscribir", "cancelar_suscripcion", "destruir_ventana"};
+
+Respuesta argumentosNoValidos(std::string_view operacion) {
+  return respuestaFalla(400, "Argumentos no válidos para " + std::string(operacion) + ".");
+}
+
+// The JSON object of a request's arguments, or nothing.
+std::optional<ValorJson> argumentos(const Peticion& peticion) {
+  if (esCuerpoEnBruto(peticion)) return std::nullopt;
+  auto valor = leerJson(cuerpoComoTexto(peticion));
+  if (!valor || valor->tipo() != ValorJson::Tipo::Objeto) return std::nullopt;
+  return valor;
+}
+
+std::optional<std::string> textoDe(const ValorJson& objeto, std::string_view clave) {
+  const ValorJson* miembro = objeto.miembro(clave);
+  return miembro ? miembro->comoTexto() : std::nullopt;
+}
+
+std::optional<long long> enteroDe(const ValorJson& objeto, std::string_view clave) {
+  const ValorJson* miembro = objeto.miembro(clave);
+  return miembro ? miembro->comoEntero() : std::nullopt;
+}
+
+bool esVentanaPrincipal(const std::string& etiqueta) {
+  return etiqueta == VENTANA_PRINCIPAL.etiqueta;
+}
+
+}  // namespace
+
+bool estaConcedida(std::string_view operacion) {
+  for (const auto concedida : CONCESIONES)
+    if (concedida == operacion) return true;
+  return false;
+}
+
+bool origenPermitido(const Cabeceras& cabeceras) {
+  const std::string* origen = buscarCabecera(cabeceras, "Origin");
+  return origen && *origen == ORIGEN_DOCUMENTOS;
+}
+
+std::string operacionDe(std::string_view uri) {
+  if (origenDe(uri) != DIRECCION_PUENTE) return {};
+  std::string_view resto = uri.substr(DIRECCION_PUENTE.size());
+  if (resto.size() < 2 || resto.front() != '/') return {};
+  resto.remove_prefix(1);
+  for (const char c : resto)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return {};
+  return std::string(resto);
+}
+
+Puente::Puente(Ventanas& ventanas, SelectorRuta& selector, Trabajadores& trabajadores)
+    : ventanas_(ventanas), selector_(selector), trabajadores_(trabajadores) {}
+
+void Puente::atender(Peticion peticion, bool desdeVentanaPrincipal, Responder responder) {
+  // Every answer names the documents' origin, the only one allowed to read it.
+  auto responderConOrigen = [responder = std::move(responder)](Respuesta respuesta) {
+    respuesta.cabeceras.push_back({"Access-Control-Allow-Origin", std::string(ORIGEN_DOCUMENTOS)});
+    responder(std::move(respuesta));
+  };
+
+  if (!desdeVentanaPrincipal || !origenPermitido(peticion.cabeceras))
+    return responderConOrigen(respuestaFalla(403, "Petición rechazada: solo la página de la ventana principal puede usar el puente."));
+  if (peticion.metodo != "POST") return responderConOrigen(respuestaFalla(405, "Método no permitido."));
+
+  const std::string operacion = operacionDe(peticion.uri);
+  if (!estaConcedida(operacion))
+    return responderConOrigen(respuestaFalla(403, operacion.empty() ? "Operación no concedida."
+                                                            : "Operación no concedida: " + operacion));
+
+  if (operacion == "version") return responderConOrigen(respuestaJson(textoJson(VERSION)));
+  if (operacion == "suscribir") return responderConOrigen(suscribir(peticion));
+  if (operacion == "cancelar_suscripcion") return responderConOrigen(cancelarSuscripcion(peticion));
+  if (operacion == "destruir_ventana") {
+    const auto args = argumentos(peticion);
+    const auto ventana = args ? textoDe(*args, "ventana") : std::nullopt;
+    if (!ventana) return responderConOrigen(argumentosNoValidos(operacion));
+    if (!esVentanaPrincipal(*ventana)) return responderConOrigen(respuestaFalla(400, "Ventana desconocida: " + *ventana));
+    responderConOrigen(respuestaJson("null"));
+    ventanas_.destruirPrincipal();
+    return;
+  }
+  // guardar_archivo waits for the user's dialog: it runs on a worker, and the
+  // body moves into the task without a copy.
+  auto pendiente = std::make_shared<Peticion>(std::move(peticion));
+  trabajadores_.encolar([this, pendiente, responderConOrigen]() { responderConOrigen(guardarArchivo(*pendiente, selector_)); });
+}
+
+Respuesta Puente::suscribir(const Peticion& peticion) {
+  const auto args = argumentos(peticion);
+  const auto evento = args ? textoDe(*args, "evento") : std::nullopt;
+  const auto ventana = args ? textoDe(*args, "ventana") : std::nullopt;
+  const auto retorno = args ? enteroDe(*args, "retorno") : std::nullopt;
+  if (!evento || !ventana || !retorno) return argumentosNoValidos("suscribir");
+  if (*evento != EVENTO_CIERRE) return respuestaFalla(400, "Evento desconocido: " + *evento);
+  if (!esVentanaPrincipal(*ventana)) return respuestaFalla(400, "Ventana desconocida: " + *ventana);
+  suscripciones_.push_back({++ultimoNumero_, *evento, *ventana, *retorno});
+  return respuestaJson(std::to_string(ultimoNumero_));
+}
+
+Respuesta Puente::cancelarSuscripcion(const Peticion& peticion) {
+  const auto args = argumentos(peticion);
+  const auto evento = args ? textoDe(*args, "evento") : std::nullopt;
+  const auto numero = args ? enteroDe(*args, "numero") : std::nullopt;
+  if (!evento || !numero) return argumentosNoValidos("cancelar_suscripcion");
+  suscripciones_.erase(std::remove_if(suscripciones_.begin(), suscripciones_.end(),
+                                      [&](const Suscripcion& s) { return s.numero == *numero && s.evento == *evento; }),
+                       suscripciones_.end());
+  return respuestaJson("null");
+}
+
+std::vector<long long> Puente::retornos(std::string_view evento, std::string_view ventana) const {
+  std::vector<long long> encontrados;
+  for (const auto& s : suscripciones_)
+    if (s.evento == evento && s.ventana == ventana) encontrados.push_back(s.retorno);
+  return encontrados;
+}
+
+void Puente::olvidarSuscripciones() {
+  suscripciones_.clear();
+}
+
+}  // namespace veldorantika::nucleo

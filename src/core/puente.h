@@ -1,0 +1,80 @@
+// The host bridge: the page's requests to the host operations it is granted,
+// and the page's subscriptions to host events.
+//
+// A request is POST ipc://localhost/<operation> with a raw byte body
+// (application/octet-stream) or JSON arguments (application/json) and text
+// headers. The answer is a JSON value with status 200; a failure is a non-2xx
+// status whose body is the failure's text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/guardado.h"
+#include "core/peticion.h"
+#include "core/trabajadores.h"
+
+namespace veldorantika::nucleo {
+
+inline constexpr std::string_view ESQUEMA_PUENTE = "ipc";
+inline constexpr std::string_view DIRECCION_PUENTE = "ipc://localhost";
+inline constexpr std::string_view EVENTO_CIERRE = "cierre-solicitado";
+
+// Whether the page may call this operation.
+bool estaConcedida(std::string_view operacion);
+
+// Whether the request's Origin is the built-in documents' own origin.
+bool origenPermitido(const Cabeceras& cabeceras);
+
+// The operation that a bridge address names ("ipc://localhost/version" gives
+// "version"), or empty when the address is not a well-formed bridge address.
+std::string operacionDe(std::string_view uri);
+
+// What the bridge asks of the window layer.
+class Ventanas {
+ public:
+  virtual ~Ventanas() = default;
+  // Destroys the main window at once, without any further notification.
+  virtual void destruirPrincipal() = 0;
+};
+
+class Puente {
+ public:
+  // Delivers the answer of one request; it may be called on a worker thread.
+  using Responder = std::function<void(Respuesta)>;
+
+  Puente(Ventanas& ventanas, SelectorRuta& selector, Trabajadores& trabajadores);
+
+  // Serves one request, on the main thread. `desdeVentanaPrincipal` tells
+  // whether it comes from the main window's web view; nothing else is served.
+  void atender(Peticion peticion, bool desdeVentanaPrincipal, Responder responder);
+
+  // The page's callbacks subscribed to this event of this window, in the order
+  // in which they subscribed.
+  std::vector<long long> retornos(std::string_view evento, std::string_view ventana) const;
+
+  // Drops every subscription: a new document in the web view holds none of
+  // the old one's callbacks.
+  void olvidarSuscripciones();
+
+ private:
+  struct Suscripcion {
+    long long numero;
+    std::string evento;
+    std::string ventana;
+    long long retorno;
+  };
+
+  Respuesta suscribir(const Peticion& peticion);
+  Respuesta cancelarSuscripcion(const Peticion& peticion);
+
+  Ventanas& ventanas_;
+  SelectorRuta& selector_;
+  Trabajadores& trabajadores_;
+  std::vector<Suscripcion> suscripciones_;
+  long long ultimoNumero_ = 0;
+};
+
+}  // namespace veldorantika::nucleo

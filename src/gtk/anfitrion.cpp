@@ -1,0 +1,307 @@
+#include "gtk/anfitrion.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "core/documentos.h"
+#include "core/identidad.h"
+#include "core/ventana.h"
+#include "gtk/dialogo_guardar.h"
+
+extern const veldorantika::nucleo::Incrustado SCRIPTS_INCRUSTADOS[];
+extern const std::size_t SCRIPTS_INCRUSTADOS_cantidad;
+
+namespace veldorantika::gtk {
+
+namespace {
+
+using nucleo::Respuesta;
+
+void finalizar(WebKitURISchemeRequest* pedido, Respuesta respuesta) {
+  // The answer's bytes move into GBytes without a copy.
+  auto* cuerpo = new std::vector<std::uint8_t>(std::move(respuesta.cuerpo));
+  GBytes* bytes = g_bytes_new_with_free_func(cuerpo->data(), cuerpo->size(),
+                                             +[](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                                             cuerpo);
+  GInputStream* flujo = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(flujo, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(r, static_cast<guint>(respuesta.estado), nullptr);
+  webkit_uri_scheme_response_set_content_type(r, respuesta.tipo.c_str());
+  SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& c : respuesta.cabeceras) soup_message_headers_append(cabeceras, c.nombre.c_str(), c.valor.c_str());
+  webkit_uri_scheme_response_set_http_headers(r, cabeceras);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(pedido, r);
+  g_object_unref(r);
+  g_object_unref(flujo);
+  g_bytes_unref(bytes);
+}
+
+// Answers a bridge request on the main thread, from whichever thread the answer comes.
+void responderEnHiloPrincipal(WebKitURISchemeRequest* pedido, Respuesta respuesta) {
+  struct Entrega {
+    WebKitURISchemeRequest* pedido;
+    Respuesta respuesta;
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      +[](gpointer p) -> gboolean {
+        auto* entrega = static_cast<Entrega*>(p);
+        finalizar(entrega->pedido, std::move(entrega->respuesta));
+        return G_SOURCE_REMOVE;
+      },
+      new Entrega{pedido, std::move(respuesta)},
+      +[](gpointer p) {
+        auto* entrega = static_cast<Entrega*>(p);
+        g_object_unref(entrega->pedido);
+        delete entrega;
+      });
+}
+
+nucleo::Bloques leerCuerpo(GInputStream* flujo) {
+  // The body arrives as a stream of unknown length; it is kept in the blocks
+  // in which it was read, so that nothing is copied again afterwards.
+  constexpr gsize BLOQUE = 1 << 20;
+  nucleo::Bloques bloques;
+  while (true) {
+    std::vector<std::uint8_t> bloque(BLOQUE);
+    gsize leidos = 0;
+    if (!g_input_stream_read_all(flujo, bloque.data(), bloque.size(), &leidos, nullptr, nullptr)) break;
+    bloque.resize(leidos);
+    const bool ultimo = leidos < BLOQUE;
+    if (leidos > 0) bloques.push_back(std::move(bloque));
+    if (ultimo) break;
+  }
+  return bloques;
+}
+
+const nucleo::Incrustado& script(std::string_view ruta) {
+  for (std::size_t i = 0; i < SCRIPTS_INCRUSTADOS_cantidad; ++i)
+    if (SCRIPTS_INCRUSTADOS[i].ruta == ruta) return SCRIPTS_INCRUSTADOS[i];
+  std::abort();  // the build embeds every script the host injects
+}
+
+// The touchpad pinch would zoom the page; the page's zoom stays off.
+void apagarPellizco(GtkWidget* vista) {
+  GListModel* controladores = gtk_widget_observe_controllers(vista);
+  for (guint i = 0; i < g_list_model_get_n_items(controladores); ++i) {
+    auto* controlador = static_cast<GtkEventController*>(g_list_model_get_item(controladores, i));
+    if (GTK_IS_GESTURE_ZOOM(controlador)) gtk_event_controller_set_propagation_phase(controlador, GTK_PHASE_NONE);
+    g_object_unref(controlador);
+  }
+  g_object_unref(controladores);
+}
+
+}  // namespace
+
+Anfitrion::Anfitrion(std::unique_ptr<nucleo::SelectorRuta> selector)
+    : selectorPropio_(std::move(selector)),
+      dialogo_(selectorPropio_ ? nullptr : std::make_unique<DialogoGuardar>()),
+      selector_(selectorPropio_ ? selectorPropio_.get() : dialogo_.get()),
+      aplicacion_(gtk_application_new(std::string(nucleo::ID_APLICACION).c_str(), G_APPLICATION_NON_UNIQUE)),
+      puente_(std::make_unique<nucleo::Puente>(*this, *selector_, trabajadores_)) {
+  g_signal_connect(aplicacion_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer yo) {
+                     static_cast<Anfitrion*>(yo)->crearVentana();
+                   }),
+                   this);
+}
+
+Anfitrion::~Anfitrion() {
+  // Waiting saves answer as closed, so that the workers can finish.
+  if (dialogo_) dialogo_->cerrar();
+  if (ventana_) gtk_window_destroy(ventana_);
+  g_signal_handlers_disconnect_by_data(aplicacion_, this);
+  g_object_unref(aplicacion_);
+  if (sesion_) g_object_unref(sesion_);
+  if (contexto_) g_object_unref(contexto_);
+}
+
+int Anfitrion::ejecutar() {
+  if (!gtk_init_check()) {
+    std::cerr << "no se pudo iniciar la aplicación: no se pudo abrir la pantalla" << std::endl;
+    return EXIT_FAILURE;
+  }
+  g_set_application_name(std::string(nucleo::PRODUCTO).c_str());
+
+  // The session ending (sign-out, shutdown, a terminal closing) ends the
+  // program at once with status 0; no close request reaches the page.
+  auto terminar = +[](gpointer app) -> gboolean {
+    g_application_quit(G_APPLICATION(app));
+    return G_SOURCE_CONTINUE;
+  };
+  const guint senales[] = {g_unix_signal_add(SIGTERM, terminar, aplicacion_),
+                           g_unix_signal_add(SIGHUP, terminar, aplicacion_),
+                           g_unix_signal_add(SIGINT, terminar, aplicacion_)};
+
+  // No arguments: nothing of the command line is read.
+  int estado = g_application_run(G_APPLICATION(aplicacion_), 0, nullptr);
+  for (const guint senal : senales) g_source_remove(senal);
+  if (dialogo_) dialogo_->cerrar();
+  return fallaInicio_ ? EXIT_FAILURE : estado;
+}
+
+void Anfitrion::fallarInicio(const std::string& descripcion) {
+  std::cerr << "no se pudo iniciar la aplicación: " << descripcion << std::endl;
+  fallaInicio_ = true;
+  g_application_quit(G_APPLICATION(aplicacion_));
+}
+
+void Anfitrion::crearVentana() {
+  if (ventana_) return;
+  const auto& config = nucleo::VENTANA_PRINCIPAL;
+
+  contexto_ = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(
+      contexto_, std::string(nucleo::ESQUEMA_DOCUMENTOS).c_str(),
+      +[](WebKitURISchemeRequest* pedido, gpointer yo) { static_cast<Anfitrion*>(yo)->servirDocumento(pedido); },
+      this, nullptr);
+  webkit_web_context_register_uri_scheme(
+      contexto_, std::string(nucleo::ESQUEMA_PUENTE).c_str(),
+      +[](WebKitURISchemeRequest* pedido, gpointer yo) { static_cast<Anfitrion*>(yo)->atenderPuente(pedido); },
+      this, nullptr);
+  WebKitSecurityManager* seguridad = webkit_web_context_get_security_manager(contexto_);
+  // Secure, so that the page is a secure context; never local, which would
+  // refuse the page's reads of its own Blobs.
+  webkit_security_manager_register_uri_scheme_as_secure(seguridad, std::string(nucleo::ESQUEMA_DOCUMENTOS).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(seguridad, std::string(nucleo::ESQUEMA_PUENTE).c_str());
+
+  // Nothing of the web view's own is stored on disk.
+  sesion_ = webkit_network_session_new_ephemeral();
+
+  WebKitUserContentManager* contenido = webkit_user_content_manager_new();
+  WebKitUserScript* puente = webkit_user_script_new(script("puente.js").contenido.data(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenido, puente);
+  webkit_user_script_unref(puente);
+
+  vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_, "network-session", sesion_,
+                                        "user-content-manager", contenido, nullptr));
+  g_object_unref(contenido);
+  GtkWidget* widget = GTK_WIDGET(vista_);
+  // GTK 4 has no minimum size for a window: the window cannot become smaller
+  // than its content, so the web view carries the minimum inner size.
+  gtk_widget_set_size_request(widget, config.anchoMinimo, config.altoMinimo);
+  gtk_widget_set_hexpand(widget, TRUE);
+  gtk_widget_set_vexpand(widget, TRUE);
+  apagarPellizco(widget);
+
+  // The web view stays on the built-in documents and opens no other window.
+  g_signal_connect(vista_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo,
+                                  gpointer) -> gboolean {
+                     if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+                     if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                       WebKitNavigationAction* accion = webkit_navigation_policy_decision_get_navigation_action(
+                           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
+                       if (uri && nucleo::esDeLosDocumentos(uri)) {
+                         webkit_policy_decision_use(decision);
+                         return TRUE;
+                       }
+                     }
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   nullptr);
+  // A new document holds none of the old one's callbacks; without this a
+  // reloaded page could leave the window unable to close.
+  g_signal_connect(vista_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento, gpointer yo) {
+                     auto* self = static_cast<Anfitrion*>(yo);
+                     if (evento == WEBKIT_LOAD_COMMITTED) self->puente_->olvidarSuscripciones();
+                     if (evento == WEBKIT_LOAD_FINISHED) self->cargada_ = true;
+                   }),
+                   this);
+  g_signal_connect(vista_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason razon, gpointer yo) {
+                     auto* self = static_cast<Anfitrion*>(yo);
+                     self->puente_->olvidarSuscripciones();
+                     // A web process that dies before the page has loaded is a failed start.
+                     if (!self->cargada_ && razon != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+                       self->fallarInicio(razon == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                              ? "el proceso de la vista web superó su límite de memoria"
+                                              : "el proceso de la vista web terminó");
+                   }),
+                   this);
+
+  ventana_ = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_application(ventana_, aplicacion_);
+  gtk_window_set_title(ventana_, std::string(config.titulo).c_str());
+  gtk_window_set_default_size(ventana_, config.ancho, config.alto);
+  gtk_window_set_resizable(ventana_, TRUE);
+  gtk_window_set_child(ventana_, widget);
+  g_signal_connect(ventana_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer yo) -> gboolean {
+                     return static_cast<Anfitrion*>(yo)->pedirCierre();
+                   }),
+                   this);
+  g_signal_connect(ventana_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer yo) {
+                     auto* self = static_cast<Anfitrion*>(yo);
+                     self->ventana_ = nullptr;
+                     self->vista_ = nullptr;
+                   }),
+                   this);
+
+  webkit_web_view_load_uri(vista_, std::string(nucleo::DOCUMENTO_INICIAL).c_str());
+  gtk_window_present(ventana_);
+}
+
+void Anfitrion::servirDocumento(WebKitURISchemeRequest* pedido) {
+  const char* uri = webkit_uri_scheme_request_get_uri(pedido);
+  const nucleo::Incrustado* documento = nucleo::origenDe(uri) == nucleo::ORIGEN_DOCUMENTOS
+                                            ? nucleo::buscarDocumento(webkit_uri_scheme_request_get_path(pedido))
+                                            : nullptr;
+  static constexpr std::string_view NO_ENCONTRADO = "No existe ese documento.";
+  const std::string_view contenido = documento ? documento->contenido : NO_ENCONTRADO;
+  GInputStream* flujo = g_memory_input_stream_new_from_data(contenido.data(), static_cast<gssize>(contenido.size()), nullptr);
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(flujo, static_cast<gint64>(contenido.size()));
+  webkit_uri_scheme_response_set_status(r, documento ? 200 : 404, nullptr);
+  webkit_uri_scheme_response_set_content_type(
+      r, documento ? std::string(documento->tipo).c_str() : "text/plain; charset=utf-8");
+  SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(cabeceras, "Content-Security-Policy", std::string(nucleo::politicaSeguridad()).c_str());
+  webkit_uri_scheme_response_set_http_headers(r, cabeceras);
+  webkit_uri_scheme_request_finish_with_response(pedido, r);
+  g_object_unref(r);
+  g_object_unref(flujo);
+}
+
+void Anfitrion::atenderPuente(WebKitURISchemeRequest* pedido) {
+  nucleo::Peticion peticion;
+  const char* metodo = webkit_uri_scheme_request_get_http_method(pedido);
+  peticion.metodo = metodo ? metodo : "";
+  peticion.uri = webkit_uri_scheme_request_get_uri(pedido);
+  if (SoupMessageHeaders* cabeceras = webkit_uri_scheme_request_get_http_headers(pedido)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, cabeceras);
+    const char *nombre, *valor;
+    while (soup_message_headers_iter_next(&it, &nombre, &valor)) peticion.cabeceras.push_back({nombre, valor});
+  }
+  if (GInputStream* cuerpo = webkit_uri_scheme_request_get_http_body(pedido)) {
+    peticion.cuerpo = leerCuerpo(cuerpo);
+    g_object_unref(cuerpo);
+  }
+  const bool desdePrincipal = vista_ && webkit_uri_scheme_request_get_web_view(pedido) == vista_;
+  g_object_ref(pedido);
+  puente_->atender(std::move(peticion), desdePrincipal,
+                   [pedido](Respuesta respuesta) { responderEnHiloPrincipal(pedido, std::move(respuesta)); });
+}
+
+bool Anfitrion::pedirCierre() {
+  const auto retornos = puente_->retornos(nucleo::EVENTO_CIERRE, nucleo::VENTANA_PRINCIPAL.etiqueta);
+  if (retornos.empty()) return false;
+  // Every request notifies on its own; the host waits for no answer.
+  for (const long long retorno : retornos) {
+    const std::string llamada = "window.__ANFITRION__.entregar(" + std::to_string(retorno) + ")";
+    webkit_web_view_evaluate_javascript(vista_, llamada.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  return true;
+}
+
+void Anfitrion::destruirPrincipal() {
+  if (ventana_) gtk_window_destroy(ventana_);
+}
+
+}  // namespace veldorantika::gtk

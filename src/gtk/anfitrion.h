@@ -1,0 +1,55 @@
+// The Linux host: a GtkApplication with the one main window, whose WebKit web
+// view shows the built-in documents and carries the bridge to the host.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <memory>
+
+#include "core/puente.h"
+#include "core/trabajadores.h"
+
+namespace veldorantika::gtk {
+
+class DialogoGuardar;
+
+class Anfitrion final : public nucleo::Ventanas {
+ public:
+  // `selector` stands in for the system's save dialog; null keeps the system's.
+  explicit Anfitrion(std::unique_ptr<nucleo::SelectorRuta> selector = nullptr);
+  ~Anfitrion() override;
+  Anfitrion(const Anfitrion&) = delete;
+  Anfitrion& operator=(const Anfitrion&) = delete;
+
+  // Runs until the main window is gone and gives the exit status: 0, or a
+  // failure status after a failed start (reported on standard error).
+  int ejecutar();
+
+  GtkApplication* aplicacion() const { return aplicacion_; }
+
+  void destruirPrincipal() override;
+
+ private:
+  void crearVentana();
+  void servirDocumento(WebKitURISchemeRequest* pedido);
+  void atenderPuente(WebKitURISchemeRequest* pedido);
+  bool pedirCierre();
+  void fallarInicio(const std::string& descripcion);
+
+  std::unique_ptr<nucleo::SelectorRuta> selectorPropio_;
+  std::unique_ptr<DialogoGuardar> dialogo_;
+  nucleo::SelectorRuta* selector_;
+  GtkApplication* aplicacion_;
+  WebKitWebContext* contexto_ = nullptr;
+  WebKitNetworkSession* sesion_ = nullptr;
+  GtkWindow* ventana_ = nullptr;
+  WebKitWebView* vista_ = nullptr;
+  bool cargada_ = false;
+  bool fallaInicio_ = false;
+  std::unique_ptr<nucleo::Puente> puente_;
+  // Last, so that its workers have finished before anything above goes.
+  nucleo::Trabajadores trabajadores_;
+};
+
+}  // namespace veldorantika::gtk

@@ -1,0 +1,63 @@
+// Injected by the host at document start, before the page's own script:
+// defines window.__PUENTE__, the page's one way to reach the host.
+//
+// invocar(operacion, carga, cabeceras) sends POST ipc://localhost/<operacion>;
+// a Uint8Array or ArrayBuffer goes as the raw body, anything else as JSON
+// arguments. A Blob is never handed to fetch: the web view cannot carry one
+// to the host.
+//
+// The host delivers an event by calling window.__ANFITRION__.entregar(retorno)
+// with the number under which escuchar registered the handler.
+(() => {
+  const BASE = "ipc://localhost/";
+  /** @type {Map<number, () => unknown>} */
+  const manejadores = new Map();
+  /** @type {Map<number, number>} subscription number → callback number */
+  const retornos = new Map();
+  let siguienteRetorno = 1;
+
+  async function invocar(operacion, carga, cabeceras) {
+    const enBruto = carga instanceof ArrayBuffer || ArrayBuffer.isView(carga);
+    const encabezados = new Headers(cabeceras ?? {});
+    encabezados.set("Content-Type", enBruto ? "application/octet-stream" : "application/json");
+    const respuesta = await fetch(BASE + operacion, {
+      method: "POST",
+      headers: encabezados,
+      body: enBruto ? carga : JSON.stringify(carga ?? {}),
+    });
+    const texto = await respuesta.text();
+    if (!respuesta.ok) throw new Error(texto);
+    return JSON.parse(texto);
+  }
+
+  async function escuchar(evento, ventana, manejador) {
+    const retorno = siguienteRetorno++;
+    manejadores.set(retorno, manejador);
+    try {
+      const numero = await invocar("suscribir", { evento, ventana, retorno });
+      retornos.set(numero, retorno);
+      return numero;
+    } catch (error) {
+      manejadores.delete(retorno);
+      throw error;
+    }
+  }
+
+  async function dejarDeEscuchar(evento, numero) {
+    manejadores.delete(retornos.get(numero));
+    retornos.delete(numero);
+    await invocar("cancelar_suscripcion", { evento, numero });
+  }
+
+  function entregar(retorno) {
+    const manejador = manejadores.get(retorno);
+    if (!manejador) return;
+    Promise.resolve()
+      .then(() => manejador())
+      .catch((error) => console.error(error));
+  }
+
+  const fijo = { writable: false, enumerable: false, configurable: false };
+  Object.defineProperty(window, "__PUENTE__", { ...fijo, value: Object.freeze({ invocar, escuchar, dejarDeEscuchar }) });
+  Object.defineProperty(window, "__ANFITRION__", { ...fijo, value: Object.freeze({ entregar }) });
+})();
