@@ -86,3 +86,33 @@ export function colorCerca(imagen, x, y, esperado, tolerancia = 2) {
   const cerca = real.every((v, i) => Math.abs(v - esperado[i]) <= tolerancia);
   if (!cerca) throw new Error(`píxel (${Math.round(x)}, ${Math.round(y)}): ${real} en lugar de ${esperado}`);
 }
+
+/**
+ * Imports a markers document through "Importar marcadores" on a workspace without
+ * unsaved changes, and closes the report that follows. Markers for a panel
+ * without an image make that panel expect the named image.
+ * @param {import("playwright-core").Page} pagina
+ * @param {Array<{ id: "A" | "B", fileName: string, markers: Array<{ nx: number, ny: number, label: string }> }>} paneles
+ */
+export async function importarMarcadores(pagina, paneles) {
+  const documento = {
+    application: "Comparador de huellas VELDORANTIKA PRINT",
+    type: "markers_only",
+    version: 2,
+    metadata: { caseId: "", operator: "", observation: "", exportedAt: "2026-01-01T00:00:00.000Z" },
+    panels: paneles.map((p) => ({
+      id: p.id,
+      fileName: p.fileName,
+      sha256: null,
+      markers: p.markers.map((m, i) => ({ num: i + 1, color: "#06b6d4", ...m })),
+    })),
+  };
+  await pagina.setInputFiles("#archivo-marcadores", {
+    name: "marcadores.json",
+    mimeType: "application/json",
+    buffer: Buffer.from(JSON.stringify(documento)),
+  });
+  await pagina.waitForFunction(() => document.querySelector("dialog[open] h2")?.textContent === "Marcadores importados");
+  await pagina.keyboard.press("Enter");
+  await pagina.waitForSelector("dialog[open]", { state: "detached" });
+}

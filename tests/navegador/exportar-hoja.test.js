@@ -6,7 +6,9 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
 import { cajaLienzo, enPanel } from "./panel-apoyo.js";
-import { AMARILLO, AZUL, ROJO, VERDE, cargarPng, colorCerca, cuadrantes, deslizar, exportar, rgba, sha256 } from "./exportar-apoyo.js";
+import {
+  AMARILLO, AZUL, ROJO, VERDE, cargarPng, colorCerca, cuadrantes, deslizar, exportar, importarMarcadores, rgba, sha256,
+} from "./exportar-apoyo.js";
 import { crearEstado } from "../../ui/model/estado.js";
 import { aPantalla, capasVisibles } from "../../ui/view/geometria.js";
 import { areaImagen, encuadre, COLORES_HOJA } from "../../ui/export/hoja.js";
@@ -209,7 +211,7 @@ test("overlay: one wide box with both layers blended, and both marker lists", as
   await contexto.close();
 });
 
-test("a long observation and long marker lists make the sheet taller, not wider", async () => {
+test("a long observation makes the sheet taller, not wider", async () => {
   const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
   await cargarPng(pagina, "A", "a.png", cuadrantes(100, 100));
   await pagina.fill("#observacion", Array.from({ length: 60 }, (_, i) => `palabra${i}`).join(" ") + " " + "x".repeat(400));
@@ -221,5 +223,27 @@ test("a long observation and long marker lists make the sheet taller, not wider"
   // The word of 400 letters stands alone on the last line.
   assert.equal(observacion.at(-1).texto, "x".repeat(400));
   assert.deepEqual([imagen.ancho, imagen.alto], [1920, 1080 + 18 * (observacion.length - 1)]);
+  await contexto.close();
+});
+
+test("a panel that only expects its image shows an empty area, and its markers are listed but not drawn", async () => {
+  const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
+  await importarMarcadores(pagina, [
+    { id: "B", fileName: "referencia.bmp", markers: [{ nx: 0.5, ny: 0.5, label: "núcleo" }, { nx: 0.2, ny: 0.2, label: "" }] },
+  ]);
+  await grabarTextos(pagina);
+  const { imagen, textos } = await exportar(pagina, "#exportar-png");
+  const dibujados = await textosHoja(pagina);
+  assert.ok(dibujados.some((t) => t.texto === "Muestra B — Referencia / Cotejo — Sin imagen cargada"));
+  assert.ok(dibujados.some((t) => t.texto === "Marcadores B (2):"));
+  assert.ok(dibujados.some((t) => t.texto === "#1 (núcleo) · #2" && t.x === 978));
+  // No disc numbers were drawn: the markers of a panel without an image have no place.
+  assert.deepEqual(await pagina.evaluate(() => window.__TEXTOS__.filter((t) => t.alineacion === "center").length), 0);
+  const vista = await vistaDe(pagina, "B");
+  const e = encuadre(areaImagen(972, 924, 128), vista);
+  for (const [fx, fy] of [[0.5, 0.5], [0.2, 0.2], [0.9, 0.1]]) {
+    colorCerca(imagen, e.x + vista.ancho * e.escala * fx, e.y + vista.alto * e.escala * fy, rgba(COLORES_HOJA.area), 0);
+  }
+  assert.equal(textos.fileNameB, undefined);
   await contexto.close();
 });
