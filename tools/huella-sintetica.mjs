@@ -50,3 +50,19 @@ export function huellaSintetica(ancho, alto, opciones = {}) {
   }
   return rgba;
 }
+
+/**
+ * Where a point of the finger (in units of the shorter side, from the core,
+ * as `huellaSintetica` lays it out) lies in an image drawn with these options,
+ * as fractions of the width and height: for marking one feature on two prints.
+ * @param {number} ancho @param {number} alto @param {{ giro?: number, dx?: number, dy?: number }} opciones
+ * @param {number} u @param {number} v
+ */
+export function puntoDelDedo(ancho, alto, opciones, u, v) {
+  const { giro = 0, dx = 0, dy = 0 } = opciones;
+  const lado = Math.min(ancho, alto);
+  const r = (giro * Math.PI) / 180;
+  const px = u * Math.cos(r) - v * Math.sin(r);
+  const py = u * Math.sin(r) + v * Math.cos(r);
+  return { nx: (px * lado + ancho * (0.5 + dx)) / ancho, ny: (py * lado + alto * (0.5 + dy)) / alto };
+}
