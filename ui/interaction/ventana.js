@@ -30,8 +30,8 @@ import { limpiar, marcar } from "./marcadores.js";
  * @typedef {{ id: string, leer: () => number, escribir: (valor: number) => void, formato: (valor: number) => string }} DeslizadorSuperposicion
  */
 
-export const TITULO_APLICACION = "VELDORANTIKA PRINT";
-export const TEXTO_FALLO_LECTURA = "Ocurrió un error al leer el archivo.";
+const TITULO_APLICACION = "VELDORANTIKA PRINT";
+const TEXTO_FALLO_LECTURA = "Ocurrió un error al leer el archivo.";
 
 /**
  * The overlay bar's sliders: what each one writes and how the state shows in it.
