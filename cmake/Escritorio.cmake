@@ -40,7 +40,7 @@ add_custom_command(
   DEPENDS "${XML_RECURSOS}" ${PNG_ICONOS}
   COMMENT "Iconos embebidos")
 add_library(veldorantika_iconos OBJECT "${C_RECURSOS}")
-target_link_libraries(veldorantika_iconos PRIVATE PkgConfig::GTK4)
+target_link_libraries(veldorantika_iconos PRIVATE PkgConfig::WEBKITGTK)
 
 # Windows: the .ico of the version record's icon group.
 set(ICO "${CMAKE_BINARY_DIR}/windows/veldorantika-print.ico")
