@@ -104,6 +104,25 @@ test("a click off the image, or on a panel without one, asks nothing", async () 
   await contexto.close();
 });
 
+test("in the overlay view a click over panel B's image asks nothing while panel A has none", async () => {
+  const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
+  await cargarImagen(pagina, "B");
+  await pagina.click("#ver-superpuesta");
+  await pagina.click(enPanel("A", "modo-marcar"));
+  const caja = await cajaLienzo(pagina, "A");
+  await pagina.mouse.click(caja.cx, caja.cy);
+  await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 100)));
+  assert.equal(await tituloDialogo(pagina), null);
+  // Once panel A has its image, the same click asks for panel A's marker.
+  await pagina.click("#ver-lado");
+  await cargarImagen(pagina, "A");
+  await pagina.click("#ver-superpuesta");
+  await marcarEn(pagina, "A", 0, 0, "en A");
+  assert.deepEqual((await fichas(pagina, "A")).map((f) => f.texto), ["#1 — en A"]);
+  assert.equal(await pagina.locator(`${enPanel("B", "marcadores")} .marker-chip`).count(), 0);
+  await contexto.close();
+});
+
 test("deleting marker 2 of 3 renumbers the third; Deshacer then removes the one now last", async () => {
   const { pagina, contexto } = await preparar();
   await marcarEn(pagina, "A", -60, 0, "uno");
