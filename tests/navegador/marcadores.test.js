@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
-import { cargarImagen, cajaLienzo, enPanel, fichas, tituloDialogo } from "./panel-apoyo.js";
+import { cargarImagen, cajaLienzo, enPanel, esperarDialogo, fichas, pausa, pedirCierre, sinDialogo, tituloDialogo } from "./panel-apoyo.js";
 
 let servidor, navegador;
 before(async () => {
@@ -15,9 +15,6 @@ after(async () => {
   await navegador?.close();
   await servidor?.cerrar();
 });
-
-const esperarDialogo = (pagina) => pagina.waitForSelector("dialog[open]");
-const sinDialogo = (pagina) => pagina.waitForSelector("dialog[open]", { state: "detached" });
 
 /** A click at an offset from the canvas's centre, answered with a note. */
 async function marcarEn(pagina, id, dx, dy, nota) {
@@ -31,18 +28,10 @@ async function marcarEn(pagina, id, dx, dy, nota) {
 
 /** Whether closing the window would ask first, i.e. the workspace has unsaved changes. */
 async function hayCambios(pagina) {
-  const antes = await pagina.evaluate(() => window.__REGISTRO__.pedidos.length);
-  await pagina.evaluate(() => window.__EMITIR__("cierre-solicitado"));
-  await pagina.waitForFunction(
-    (n) => document.querySelector("dialog[open]") || window.__REGISTRO__.pedidos.length > n,
-    antes,
-  );
-  if (await tituloDialogo(pagina)) {
-    await pagina.keyboard.press("Escape");
-    await sinDialogo(pagina);
-    return true;
-  }
-  return false;
+  if ((await pedirCierre(pagina)) === "cerrada") return false;
+  await pagina.keyboard.press("Escape");
+  await sinDialogo(pagina);
+  return true;
 }
 
 async function preparar(opciones) {
@@ -98,7 +87,7 @@ test("a click off the image, or on a panel without one, asks nothing", async () 
   await pagina.click(enPanel("B", "modo-marcar"));
   const cajaB = await cajaLienzo(pagina, "B");
   await pagina.mouse.click(cajaB.cx, cajaB.cy);
-  await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 100)));
+  await pausa(pagina);
   assert.equal(await tituloDialogo(pagina), null);
   assert.equal(await hayCambios(pagina), false);
   await contexto.close();
@@ -111,7 +100,7 @@ test("in the overlay view a click over panel B's image asks nothing while panel 
   await pagina.click(enPanel("A", "modo-marcar"));
   const caja = await cajaLienzo(pagina, "A");
   await pagina.mouse.click(caja.cx, caja.cy);
-  await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 100)));
+  await pausa(pagina);
   assert.equal(await tituloDialogo(pagina), null);
   // Once panel A has its image, the same click asks for panel A's marker.
   await pagina.click("#ver-lado");
@@ -157,7 +146,7 @@ test("Limpiar asks with the count and keeps every marker on Cancelar or Escape",
   const { pagina, contexto } = await preparar();
   // Without markers there is nothing to ask.
   await pagina.click(enPanel("A", "limpiar"));
-  await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 100)));
+  await pausa(pagina);
   assert.equal(await tituloDialogo(pagina), null);
 
   await marcarEn(pagina, "A", 0, 0, "núcleo");

@@ -108,3 +108,26 @@ export function fichas(pagina, id) {
     })),
   );
 }
+
+export const esperarDialogo = (pagina) => pagina.waitForSelector("dialog[open]");
+export const sinDialogo = (pagina) => pagina.waitForSelector("dialog[open]", { state: "detached" });
+export const pausa = (pagina, ms = 100) => pagina.evaluate((t) => new Promise((listo) => setTimeout(listo, t)), ms);
+
+/** The host requests the page has made for one operation. */
+export const pedidos = (pagina, operacion) =>
+  pagina.evaluate((op) => window.__REGISTRO__.pedidos.filter((p) => p.operacion === op), operacion);
+
+/**
+ * Asks the window to close, as the host does, and tells what followed: the
+ * title of the question asked, or "cerrada" when the page asked the host to
+ * destroy the window. The question, if any, is left open.
+ */
+export async function pedirCierre(pagina) {
+  const antes = (await pedidos(pagina, "destruir_ventana")).length;
+  await pagina.evaluate(() => window.__EMITIR__("cierre-solicitado"));
+  await pagina.waitForFunction(
+    (n) => document.querySelector("dialog[open]") || window.__REGISTRO__.pedidos.filter((p) => p.operacion === "destruir_ventana").length > n,
+    antes,
+  );
+  return (await tituloDialogo(pagina)) ?? "cerrada";
+}

@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
-import { cargarImagen, cajaLienzo, centroDibujado, enPanel, tituloDialogo } from "./panel-apoyo.js";
+import { cargarImagen, cajaLienzo, centroDibujado, enPanel, pausa, pedirCierre, pngDePrueba, tituloDialogo } from "./panel-apoyo.js";
 
 let servidor, navegador;
 before(async () => {
@@ -34,7 +34,7 @@ async function ruedas(pagina, dx, dy, esperados) {
   for (const esperado of esperados) {
     const antes = await pagina.textContent(selector);
     await pagina.mouse.wheel(dx, dy);
-    if (esperado === antes) await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 100)));
+    if (esperado === antes) await pausa(pagina);
     else await pagina.waitForFunction(([s, t]) => document.querySelector(s).textContent === t, [selector, esperado], { timeout: 2000 }).catch(() => {});
     assert.equal(await pagina.textContent(selector), esperado);
   }
@@ -71,7 +71,7 @@ test("the wheel never scrolls the window over a canvas, with or without an image
     await pagina.mouse.move(caja.cx, Math.min(caja.cy, 480));
     await pagina.mouse.wheel(0, 300);
     await pagina.mouse.wheel(0, 300);
-    await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 100)));
+    await pausa(pagina);
     assert.equal(await pagina.evaluate(() => scrollY), 0, `panel ${id}`);
   }
   // The empty panel kept its zoom; the loaded one changed.
@@ -116,7 +116,7 @@ test("presses: what moves the image and what asks for a marker", async () => {
     await pagina.click(enPanel("A", modo));
     const antes = await centroDibujado(pagina, "A");
     await pulsar(pagina, "A", pasos);
-    await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 50)));
+    await pausa(pagina, 50);
     assert.equal(await tituloDialogo(pagina), marcador ? "Marcador #1" : null, nombre);
     if (marcador) await pagina.keyboard.press("Escape");
     const despues = await centroDibujado(pagina, "A");
@@ -135,7 +135,7 @@ test("a secondary-button press neither drags nor marks, in either mode", async (
     const antes = await centroDibujado(pagina, "A");
     await pulsar(pagina, "A", [[15, 5], [15, 5]], "right");
     await pulsar(pagina, "A", [], "right");
-    await pagina.evaluate(() => new Promise((listo) => setTimeout(listo, 50)));
+    await pausa(pagina, 50);
     assert.equal(await tituloDialogo(pagina), null, modo);
     assert.deepEqual(await centroDibujado(pagina, "A"), antes, modo);
   }
@@ -161,9 +161,7 @@ test("a drag keeps following the pointer outside the canvas until the release", 
 test("dragging an empty panel moves nothing and leaves the workspace unchanged", async () => {
   const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
   await pulsar(pagina, "B", [[30, 30], [30, 30]]);
-  await pagina.evaluate(() => window.__EMITIR__("cierre-solicitado"));
-  await pagina.waitForFunction(() => window.__REGISTRO__.pedidos.some((p) => p.operacion === "destruir_ventana"));
-  assert.equal(await tituloDialogo(pagina), null);
+  assert.equal(await pedirCierre(pagina), "cerrada");
   await contexto.close();
 });
 
@@ -310,7 +308,6 @@ test("mode buttons and colour dots show their pressed and selected states", asyn
 
 test("a drop on a panel loads its first file only; the outline goes away", async () => {
   const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
-  const { pngDePrueba } = await import("./panel-apoyo.js");
   const datos = await pagina.evaluateHandle(
     ([a, b]) => {
       const dt = new DataTransfer();

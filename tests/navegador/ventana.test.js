@@ -5,7 +5,19 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
-import { cargarImagen, cajaLienzo, centroDibujado, enPanel, pngDePrueba, tituloDialogo } from "./panel-apoyo.js";
+import {
+  cargarImagen,
+  cajaLienzo,
+  centroDibujado,
+  enPanel,
+  esperarDialogo,
+  pausa,
+  pedidos,
+  pedirCierre,
+  pngDePrueba,
+  sinDialogo,
+  tituloDialogo,
+} from "./panel-apoyo.js";
 
 let servidor, navegador;
 before(async () => {
@@ -16,23 +28,6 @@ after(async () => {
   await navegador?.close();
   await servidor?.cerrar();
 });
-
-const esperarDialogo = (pagina) => pagina.waitForSelector("dialog[open]");
-const sinDialogo = (pagina) => pagina.waitForSelector("dialog[open]", { state: "detached" });
-const pedidos = (pagina, operacion) =>
-  pagina.evaluate((op) => window.__REGISTRO__.pedidos.filter((p) => p.operacion === op), operacion);
-const pausa = (pagina, ms = 100) => pagina.evaluate((t) => new Promise((listo) => setTimeout(listo, t)), ms);
-
-/** Asks the window to close, as the host does, and tells what followed: a question or the window's destruction. */
-async function pedirCierre(pagina) {
-  const antes = (await pedidos(pagina, "destruir_ventana")).length;
-  await pagina.evaluate(() => window.__EMITIR__("cierre-solicitado"));
-  await pagina.waitForFunction(
-    (n) => document.querySelector("dialog[open]") || window.__REGISTRO__.pedidos.filter((p) => p.operacion === "destruir_ventana").length > n,
-    antes,
-  );
-  return (await tituloDialogo(pagina)) ?? "cerrada";
-}
 
 test("switching to the overlay view and back changes the layout, not the workspace", async () => {
   const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base);
