@@ -265,8 +265,11 @@ export async function abrirSesion(app, archivo) {
   espacio.hayCambios = false;
   const legado = conversionPendiente(estado);
   sincronizarVista();
-  convertirPantallaV1(estado, controladores.A.vista());
-  sincronizarVista();
+  if (legado) {
+    // Legacy positions scale with panel A's canvas as the session's layout sizes it.
+    convertirPantallaV1(estado, controladores.A.vista());
+    sincronizarVista();
+  }
 
   const lineas = [];
   if (porCargar.length > 0) lineas.push("Cargue las imágenes de la sesión:", ...porCargar);
