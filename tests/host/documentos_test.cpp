@@ -1,0 +1,65 @@
+// The built-in documents, their policy, and which addresses belong to them.
+#include "core/documentos.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace n = veldorantika::nucleo;
+
+namespace {
+
+TEST(Documentos, LosTresDocumentosConSuTipo) {
+  struct Caso {
+    const char* ruta;
+    const char* tipo;
+  };
+  for (const Caso& caso : {Caso{"/index.html", "text/html; charset=utf-8"},
+                          Caso{"/assets/estilo.css", "text/css; charset=utf-8"},
+                          Caso{"/assets/index.js", "text/javascript; charset=utf-8"}}) {
+    const n::Incrustado* documento = n::buscarDocumento(caso.ruta);
+    ASSERT_NE(documento, nullptr) << caso.ruta;
+    EXPECT_EQ(documento->tipo, caso.tipo);
+    EXPECT_FALSE(documento->contenido.empty()) << caso.ruta;
+  }
+}
+
+TEST(Documentos, SoloBajoSuRutaExacta) {
+  for (const char* ruta : {"/", "", "index.html", "/INDEX.HTML", "/assets/", "/assets/../index.html",
+                           "/assets/index.js/", "//index.html", "/favicon.ico"})
+    EXPECT_EQ(n::buscarDocumento(ruta), nullptr) << ruta;
+}
+
+TEST(Documentos, LaPoliticaEsLaDelArchivoQueTambienLeenLasPruebasDelNavegador) {
+  std::ifstream archivo(FUENTES "/src/core/csp.txt");
+  std::string texto{std::istreambuf_iterator<char>(archivo), std::istreambuf_iterator<char>()};
+  while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
+  EXPECT_EQ(n::politicaSeguridad(), texto);
+  EXPECT_EQ(n::politicaSeguridad(),
+            "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; "
+            "connect-src ipc: ipc://localhost; base-uri 'none'; form-action 'none'");
+}
+
+TEST(Documentos, DireccionesDeLosDocumentos) {
+  struct Caso {
+    const char* uri;
+    bool propia;
+  };
+  for (const Caso& caso : {Caso{"veldorantika://localhost/index.html", true},
+                          Caso{"veldorantika://localhost/assets/index.js?v=1#x", true},
+                          Caso{"veldorantika://localhost", true},
+                          Caso{"veldorantika://localhost.ejemplo/index.html", false},
+                          Caso{"veldorantika://localhost@ejemplo/index.html", false},
+                          Caso{"veldorantika://localhost:8080/index.html", false},
+                          Caso{"veldorantika://otro/index.html", false},
+                          Caso{"https://localhost/index.html", false},
+                          Caso{"file:///etc/passwd", false},
+                          Caso{"about:blank", false},
+                          Caso{"data:text/html,hola", false},
+                          Caso{"blob:veldorantika://localhost/1234", false},
+                          Caso{"", false}})
+    EXPECT_EQ(n::esDeLosDocumentos(caso.uri), caso.propia) << caso.uri;
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The save command end to end in the real web view: the page's bytes through
+// the bridge to the file, with a stand-in for the dialog, and once with the
+// system's own dialog driven as a user would.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "sesion.h"
+
+// After GoogleTest: Xlib defines macros (None, Bool) that clash with it.
+#include <gdk/x11/gdkx.h>
+
+using prueba::Ventana;
+namespace n = veldorantika::nucleo;
+
+namespace {
+
+// Stands in for the save dialog: answers with a fixed path, or as closed.
+class SelectorDePrueba : public n::SelectorRuta {
+ public:
+  explicit SelectorDePrueba(std::optional<std::string> ruta) : ruta_(std::move(ruta)) {}
+  std::optional<std::string> elegir(const n::OpcionesDialogo& opciones) override {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    llamadas_.push_back(opciones);
+    return ruta_;
+  }
+  std::vector<n::OpcionesDialogo> llamadas() {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    return llamadas_;
+  }
+
+ private:
+  std::optional<std::string> ruta_;
+  std::mutex mutex_;
+  std::vector<n::OpcionesDialogo> llamadas_;
+};
+
+// The bytes that the page writes: a pattern that shows any byte out of place.
+std::string patron(std::size_t tamano) {
+  std::string bytes(tamano, '\0');
+  for (std::size_t i = 0; i < tamano; ++i) bytes[i] = static_cast<char>((i * 31 + (i >> 8) * 7 + 5) & 0xFF);
+  return bytes;
+}
+
+std::string guardarDesdeLaPagina(Ventana& v, std::size_t tamano, const std::string& nombre) {
+  const std::string guion =
+      "const n = " + std::to_string(tamano) + ";"
+      "const b = new Uint8Array(n);"
+      "for (let i = 0; i < n; i++) b[i] = (i * 31 + Math.floor(i / 256) * 7 + 5) & 255;"
+      "try { return await __PUENTE__.invocar('guardar_archivo', b, {nombre: encodeURIComponent(" + nombre + ")}); }"
+      "catch (e) { return 'falla: ' + e.message; }";
+  return v.js(guion).valor;
+}
+
+struct Guardado {
+  std::unique_ptr<SelectorDePrueba> propio;
+  SelectorDePrueba* selector;
+  std::unique_ptr<veldorantika::gtk::Anfitrion> anfitrion;
+
+  explicit Guardado(std::optional<std::string> ruta) : propio(std::make_unique<SelectorDePrueba>(ruta)) {
+    selector = propio.get();
+    anfitrion = std::make_unique<veldorantika::gtk::Anfitrion>(std::move(propio));
+  }
+};
+
+class GuardarTamano : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(GuardarTamano, EscribeElCuerpoByteAByteYRespondeTrue) {
+  prueba::Carpeta carpeta;
+  const std::string ruta = carpeta / "salida.bin";
+  Guardado g(ruta);
+  const std::size_t tamano = GetParam();
+  prueba::correr(*g.anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    EXPECT_EQ(guardarDesdeLaPagina(v, tamano, "'Sesión 1.json'"), "true");
+  });
+  const std::string escrito = prueba::contenido(ruta);
+  EXPECT_EQ(escrito.size(), tamano);
+  EXPECT_TRUE(escrito == patron(tamano));
+  const auto llamadas = g.selector->llamadas();
+  ASSERT_EQ(llamadas.size(), 1u);
+  EXPECT_EQ(llamadas[0].nombre, "Sesión 1.json");
+  ASSERT_TRUE(llamadas[0].filtro.has_value());
+  EXPECT_EQ(llamadas[0].filtro->nombre, "JSON");
+  EXPECT_EQ(llamadas[0].filtro->patron, "*.json");
+  EXPECT_EQ(llamadas[0].extensionPredeterminada, "json");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuerpos, GuardarTamano, testing::Values(0, 10, 20 * 1000 * 1000));
+
+TEST(Guardar, UnDialogoCerradoRespondeFalseYNoEscribeNada) {
+  prueba::Carpeta carpeta;
+  Guardado g(std::nullopt);
+  prueba::correr(*g.anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    EXPECT_EQ(guardarDesdeLaPagina(v, 10, "'hoja.png'"), "false");
+  });
+  EXPECT_EQ(prueba::sistema("test -z \"$(ls -A '" + carpeta.ruta() + "')\""), 0);
+  EXPECT_EQ(g.selector->llamadas().size(), 1u);
+}
+
+TEST(Guardar, UnaRutaDondeNoSePuedeEscribirDaElTextoDeLaFalla) {
+  prueba::Carpeta carpeta;
+  // Run as root, permissions stop nothing: a folder in the file's place does.
+  const std::string ruta = carpeta / "ocupado.png";
+  mkdir(ruta.c_str(), 0755);
+  Guardado g(ruta);
+  prueba::correr(*g.anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    const std::string r = guardarDesdeLaPagina(v, 10, "'ocupado.png'");
+    const std::string inicio = "\"falla: No se pudo escribir en " + ruta + ": ";
+    EXPECT_EQ(r.rfind(inicio, 0), 0u) << r;
+    EXPECT_NE(r.find(" (os error 21)\""), std::string::npos) << r;
+  });
+}
+
+TEST(Guardar, UnCuerpoQueNoSonBytesFallaSinDialogo) {
+  prueba::Carpeta carpeta;
+  Guardado g(carpeta / "no.bin");
+  prueba::correr(*g.anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    for (const char* carga : {"{}", "undefined", "new Blob([new Uint8Array([1, 2, 3])])", "'texto'"}) {
+      const auto r = v.js(std::string("try { return await __PUENTE__.invocar('guardar_archivo', ") + carga +
+                          ", {nombre: 'a.bin'}); } catch (e) { return e.message; }");
+      EXPECT_EQ(r.valor, "\"El contenido no llegó completo.\"") << carga;
+    }
+  });
+  EXPECT_TRUE(g.selector->llamadas().empty());
+  EXPECT_EQ(prueba::contenido(carpeta / "no.bin"), "");
+}
+
+// The system's dialog, as the user meets it: a name typed without its
+// extension receives it, and the file holds exactly the body.
+TEST(GuardarConElDialogoDelSistema, ElNombreEscritoRecibeLaExtensionYElArchivoTieneElCuerpo) {
+  prueba::Carpeta carpeta;
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    v.js("const b = new Uint8Array(100000); for (let i = 0; i < b.length; i++) b[i] = (i * 31 + Math.floor(i / 256) * 7 + 5) & 255;"
+         "window.__GUARDADO__ = __PUENTE__.invocar('guardar_archivo', b, {nombre: 'marcadores.txt'})"
+         "  .then((r) => JSON.stringify(r), (e) => 'falla: ' + e.message);");
+    // The dialog is a second window of this process.
+    ASSERT_TRUE(prueba::esperar([] {
+      GList* ventanas = gtk_window_list_toplevels();
+      bool visible = false;
+      for (GList* l = ventanas; l; l = l->next)
+        if (GTK_IS_FILE_CHOOSER(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) visible = true;
+      g_list_free(ventanas);
+      return visible;
+    }));
+    GtkWindow* dialogo = nullptr;
+    GList* ventanas = gtk_window_list_toplevels();
+    for (GList* l = ventanas; l; l = l->next)
+      if (GTK_IS_FILE_CHOOSER(l->data)) dialogo = GTK_WINDOW(l->data);
+    g_list_free(ventanas);
+    ASSERT_NE(dialogo, nullptr);
+    gchar* sugerido = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialogo));
+    EXPECT_STREQ(sugerido, "marcadores.txt");
+    g_free(sugerido);
+    GtkFileFilter* filtro = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialogo));
+    ASSERT_NE(filtro, nullptr);
+    EXPECT_STREQ(gtk_file_filter_get_name(filtro), "TXT");
+    const std::string id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(dialogo))));
+    const std::string nombre = carpeta / "mis marcadores";
+    // xdotool runs beside the main loop, which must go on to show what it types.
+    std::thread usuario([&] {
+      prueba::sistema("xdotool windowfocus --sync " + id + " mousemove --window " + id +
+                      " 20 20 key --clearmodifiers ctrl+a BackSpace type --delay 5 '" + nombre + "'");
+      prueba::sistema("xdotool key Return");
+    });
+    const bool listo = prueba::esperar([&] {
+      return v.js("return await Promise.race([window.__GUARDADO__, new Promise((r) => setTimeout(() => r(null), 50))]);", 5)
+                 .valor != "null";
+    }, 60);
+    usuario.join();
+    ASSERT_TRUE(listo);
+    EXPECT_EQ(v.js("return await window.__GUARDADO__;").valor, "\"true\"");
+  });
+  EXPECT_TRUE(prueba::contenido(carpeta / "mis marcadores.txt") == patron(100000));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "sesion.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace prueba {
+
+Ventana::Ventana(GtkWindow* ventana, WebKitWebView* vista) : ventana_(ventana), vista_(vista) {
+  g_signal_connect(ventana_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer yo) {
+                     static_cast<Ventana*>(yo)->viva_ = false;
+                   }),
+                   this);
+  g_signal_connect(vista_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento, gpointer yo) {
+                     if (evento == WEBKIT_LOAD_FINISHED) ++static_cast<Ventana*>(yo)->cargas_;
+                   }),
+                   this);
+}
+
+bool Ventana::esperarCargas(int cargas) {
+  return esperar([&] { return cargas_ >= cargas || !viva_; }) && viva_;
+}
+
+ResultadoJs Ventana::js(const std::string& cuerpo, double segundos) {
+  struct Estado {
+    bool listo = false;
+    ResultadoJs resultado{false, ""};
+  };
+  auto estado = std::make_shared<Estado>();
+  auto* retenido = new std::shared_ptr<Estado>(estado);
+  webkit_web_view_call_async_javascript_function(
+      vista_, cuerpo.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* vista, GAsyncResult* res, gpointer p) {
+        std::unique_ptr<std::shared_ptr<Estado>> estado(static_cast<std::shared_ptr<Estado>*>(p));
+        GError* error = nullptr;
+        JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vista), res, &error);
+        if (valor) {
+          char* json = jsc_value_is_undefined(valor) ? g_strdup("undefined") : jsc_value_to_json(valor, 0);
+          (*estado)->resultado = {true, json ? json : "undefined"};
+          g_free(json);
+          g_object_unref(valor);
+        } else {
+          (*estado)->resultado = {false, error ? error->message : ""};
+          g_clear_error(&error);
+        }
+        (*estado)->listo = true;
+      },
+      retenido);
+  if (!esperar([&] { return estado->listo; }, segundos)) return {false, "sin respuesta del guion"};
+  return estado->resultado;
+}
+
+void Ventana::pedirCierre() {
+  gtk_window_close(ventana_);
+}
+
+bool esperar(const std::function<bool()>& condicion, double segundos) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(segundos);
+  // A short tick wakes the loop even when nothing else happens.
+  const guint tic = g_timeout_add(10, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!condicion() && std::chrono::steady_clock::now() < fin) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tic);
+  return condicion();
+}
+
+int correr(veldorantika::gtk::Anfitrion& anfitrion, std::function<void(Ventana&)> escenario,
+           std::function<void(Ventana&)> alCrear) {
+  struct Datos {
+    std::function<void(Ventana&)> escenario, alCrear;
+    std::unique_ptr<Ventana> ventana;
+  } datos{std::move(escenario), std::move(alCrear), nullptr};
+
+  const gulong id = g_signal_connect(
+      anfitrion.aplicacion(), "activate", G_CALLBACK(+[](GtkApplication* app, gpointer p) {
+        auto* datos = static_cast<Datos*>(p);
+        GList* ventanas = gtk_application_get_windows(app);
+        ASSERT_NE(ventanas, nullptr);
+        GtkWindow* ventana = GTK_WINDOW(ventanas->data);
+        datos->ventana = std::make_unique<Ventana>(ventana, WEBKIT_WEB_VIEW(gtk_window_get_child(ventana)));
+        if (datos->alCrear) datos->alCrear(*datos->ventana);
+        g_idle_add_once(
+            +[](gpointer p) {
+              auto* datos = static_cast<Datos*>(p);
+              if (datos->ventana->viva()) datos->escenario(*datos->ventana);
+              if (datos->ventana->viva()) gtk_window_destroy(datos->ventana->ventana());
+            },
+            datos);
+      }),
+      &datos);
+  const int estado = anfitrion.ejecutar();
+  g_signal_handler_disconnect(anfitrion.aplicacion(), id);
+  return estado;
+}
+
+void registrarViolaciones(Ventana& ventana) {
+  WebKitUserContentManager* contenido = webkit_web_view_get_user_content_manager(ventana.vista());
+  WebKitUserScript* script = webkit_user_script_new(
+      "window.__VIOLACIONES__ = [];"
+      "document.addEventListener('securitypolicyviolation', (e) =>"
+      "  window.__VIOLACIONES__.push(e.violatedDirective + ' ' + e.blockedURI));",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenido, script);
+  webkit_user_script_unref(script);
+}
+
+int sistema(const std::string& orden) {
+  const int estado = std::system(orden.c_str());
+  return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+}
+
+Carpeta::Carpeta() {
+  char plantilla[] = "/tmp/veldorantika-prueba-XXXXXX";
+  ruta_ = mkdtemp(plantilla);
+}
+
+Carpeta::~Carpeta() {
+  sistema("rm -rf '" + ruta_ + "'");
+}
+
+std::string contenido(const std::string& ruta) {
+  std::ifstream archivo(ruta, std::ios::binary);
+  return {std::istreambuf_iterator<char>(archivo), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace prueba

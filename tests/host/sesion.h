@@ -1,0 +1,76 @@
+// Runs the host inside the test's own process and lets a test drive it from
+// within the host's main loop: wait for the page, run script in it, close the
+// window, and read the exit status that the program would end with.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <string>
+
+#include "gtk/anfitrion.h"
+
+namespace prueba {
+
+struct ResultadoJs {
+  bool ok;            // the script completed (its promise resolved)
+  std::string valor;  // the result as JSON, or the error's message
+};
+
+// The running main window as a test sees it.
+class Ventana {
+ public:
+  Ventana(GtkWindow* ventana, WebKitWebView* vista);
+
+  GtkWindow* ventana() const { return ventana_; }
+  WebKitWebView* vista() const { return vista_; }
+  bool viva() const { return viva_; }
+  int cargas() const { return cargas_; }
+
+  // Waits until `cargas` loads of the web view have finished.
+  bool esperarCargas(int cargas = 1);
+  // Runs the body of an async function in the page and waits for its result.
+  ResultadoJs js(const std::string& cuerpo, double segundos = 60);
+  // Asks the window to close, as its close button does.
+  void pedirCierre();
+
+ private:
+  GtkWindow* ventana_;
+  WebKitWebView* vista_;
+  bool viva_ = true;
+  int cargas_ = 0;
+};
+
+// Runs the main loop until the condition holds or the time is up.
+bool esperar(const std::function<bool()>& condicion, double segundos = 30);
+
+// Runs the host until its window is gone and gives ejecutar()'s status.
+// `alCrear` runs as soon as the window exists, before the main loop turns
+// again; `escenario` runs inside the main loop right after. A window still
+// open when the scenario returns is destroyed.
+int correr(veldorantika::gtk::Anfitrion& anfitrion, std::function<void(Ventana&)> escenario,
+           std::function<void(Ventana&)> alCrear = {});
+
+// A script injected at document start that records the page's policy
+// violations in window.__VIOLACIONES__.
+void registrarViolaciones(Ventana& ventana);
+
+// Runs a command and waits for it; gives its exit status.
+int sistema(const std::string& orden);
+
+// A temporary folder, removed with everything in it.
+class Carpeta {
+ public:
+  Carpeta();
+  ~Carpeta();
+  std::string operator/(const std::string& nombre) const { return ruta_ + "/" + nombre; }
+  const std::string& ruta() const { return ruta_; }
+
+ private:
+  std::string ruta_;
+};
+
+std::string contenido(const std::string& ruta);
+
+}  // namespace prueba
