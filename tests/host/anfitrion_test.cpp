@@ -199,12 +199,17 @@ TEST(Ventana, ControlYRuedaOMasYMenosNoAmplianLaPagina) {
   prueba::correr(*anfitrion, [](Ventana& v) {
     ASSERT_TRUE(v.esperarCargas());
     const std::string antes = v.js("return [innerWidth, innerHeight, visualViewport.scale];").valor;
+    // The page counts what reaches it, so that the test knows the keys and the wheel arrived.
+    v.js("window.__RUEDA__ = 0; window.__TECLAS__ = 0;"
+         "addEventListener('wheel', (e) => { if (e.ctrlKey) __RUEDA__++; }, {capture: true, passive: true});"
+         "addEventListener('keydown', (e) => { if (e.ctrlKey && '+-='.includes(e.key)) __TECLAS__++; }, true);");
     GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(v.ventana()));
     const std::string ventana = std::to_string(gdk_x11_surface_get_xid(superficie));
     const std::string orden = "xdotool mousemove --window " + ventana + " 700 700 keydown ctrl click 4 click 4 click 5 "
                               "click 4 keyup ctrl key ctrl+plus ctrl+plus ctrl+equal ctrl+minus ctrl+plus";
     ASSERT_EQ(prueba::sistema(orden), 0);
     prueba::esperar([] { return false; }, 1);
+    EXPECT_EQ(v.js("return [__RUEDA__ > 0, __TECLAS__ > 0];").valor, "[true,true]");
     EXPECT_EQ(webkit_web_view_get_zoom_level(v.vista()), 1.0);
     EXPECT_EQ(v.js("return [innerWidth, innerHeight, visualViewport.scale];").valor, antes);
   });

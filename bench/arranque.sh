@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Start-up of the host under Xvfb: window creation to the page's first
+# animation frame, and process start to that frame. The first run is cold.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --build build --target bench-arranque >/dev/null
+for i in 1 2 3 4 5 6; do
+  xvfb-run -a -s "-screen 0 1920x1080x24" build/bench-arranque 2>/dev/null
+done
