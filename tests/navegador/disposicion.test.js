@@ -570,7 +570,7 @@ test("buttons show their state classes, under the pointer too", async () => {
       await pagina.mouse.move(0, 0);
       await pagina.locator(boton).evaluate((b, c) => (b.className = c), clase);
       if (encima) await pagina.hover(boton);
-      await pagina.waitForTimeout(250);
+      await pagina.locator(boton).evaluate((b) => Promise.all(b.getAnimations().map((t) => t.finished)));
       const visto = await pagina.locator(boton).evaluate((b) => {
         const s = getComputedStyle(b);
         return { fondo: s.backgroundColor, borde: s.borderTopColor, texto: s.color };
