@@ -178,7 +178,7 @@ std::optional<std::string> escribirArchivo(const std::string& ruta, const Bloque
 }
 
 Respuesta guardarArchivo(const Peticion& peticion, SelectorRuta& selector) {
-  if (!esCuerpoEnBruto(peticion)) return respuestaFalla(400, FALLA_CONTENIDO);
+  if (!esCuerpoEnBruto(peticion) || peticion.cuerpoIncompleto) return respuestaFalla(400, FALLA_CONTENIDO);
   const auto ruta = selector.elegir(opcionesDialogo(peticion.cabeceras));
   if (!ruta) return respuestaJson("false");
   if (auto falla = escribirArchivo(*ruta, peticion.cuerpo)) return respuestaFalla(500, *falla);

@@ -22,6 +22,7 @@ struct Peticion {
   std::string uri;
   Cabeceras cabeceras;
   Bloques cuerpo;
+  bool cuerpoIncompleto = false;  // reading the body failed part way
 };
 
 struct Respuesta {

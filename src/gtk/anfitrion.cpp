@@ -61,21 +61,22 @@ void responderEnHiloPrincipal(WebKitURISchemeRequest* pedido, Respuesta respuest
       });
 }
 
-nucleo::Bloques leerCuerpo(GInputStream* flujo) {
-  // The body arrives as a stream of unknown length; it is kept in the blocks
-  // in which it was read, so that nothing is copied again afterwards.
+// Reads a request's body into the request. The body arrives as a stream of
+// unknown length; it is kept in the blocks in which it was read, so that
+// nothing is copied again afterwards.
+void leerCuerpo(GInputStream* flujo, nucleo::Peticion& peticion) {
   constexpr gsize BLOQUE = 1 << 20;
-  nucleo::Bloques bloques;
   while (true) {
     std::vector<std::uint8_t> bloque(BLOQUE);
     gsize leidos = 0;
-    if (!g_input_stream_read_all(flujo, bloque.data(), bloque.size(), &leidos, nullptr, nullptr)) break;
+    if (!g_input_stream_read_all(flujo, bloque.data(), bloque.size(), &leidos, nullptr, nullptr)) {
+      peticion.cuerpoIncompleto = true;
+      return;
+    }
     bloque.resize(leidos);
-    const bool ultimo = leidos < BLOQUE;
-    if (leidos > 0) bloques.push_back(std::move(bloque));
-    if (ultimo) break;
+    if (leidos > 0) peticion.cuerpo.push_back(std::move(bloque));
+    if (leidos < BLOQUE) return;
   }
-  return bloques;
 }
 
 const nucleo::Incrustado& script(std::string_view ruta) {
@@ -280,7 +281,7 @@ void Anfitrion::atenderPuente(WebKitURISchemeRequest* pedido) {
     while (soup_message_headers_iter_next(&it, &nombre, &valor)) peticion.cabeceras.push_back({nombre, valor});
   }
   if (GInputStream* cuerpo = webkit_uri_scheme_request_get_http_body(pedido)) {
-    peticion.cuerpo = leerCuerpo(cuerpo);
+    leerCuerpo(cuerpo, peticion);
     g_object_unref(cuerpo);
   }
   const bool desdePrincipal = vista_ && webkit_uri_scheme_request_get_web_view(pedido) == vista_;

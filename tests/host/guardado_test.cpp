@@ -242,6 +242,15 @@ TEST(GuardarArchivo, ArgumentosEnLugarDeBytesFallanSinMostrarElDialogo) {
   }
 }
 
+TEST(GuardarArchivo, UnCuerpoQueNoSePudoLeerEnteroFallaSinMostrarElDialogo) {
+  SelectorFijo selector(std::string("/tmp/no-debe-escribirse"));
+  auto peticion = guardar(conNombre("a.png"), bloques({"solo una parte"}));
+  peticion.cuerpoIncompleto = true;
+  const auto r = n::guardarArchivo(peticion, selector);
+  EXPECT_EQ(texto(r), "El contenido no llegó completo.");
+  EXPECT_TRUE(selector.llamadas.empty());
+}
+
 TEST(GuardarArchivo, UnaFallaDeEscrituraLlegaComoTexto) {
   Carpeta carpeta;
   mkdir((carpeta / "ocupado").c_str(), 0755);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -132,6 +133,61 @@ TEST(Guardar, UnCuerpoQueNoSonBytesFallaSinDialogo) {
   EXPECT_EQ(prueba::contenido(carpeta / "no.bin"), "");
 }
 
+// A mapped window of this process of the given kind, or null.
+GtkWindow* ventanaVisible(GType tipo) {
+  GtkWindow* encontrada = nullptr;
+  GList* ventanas = gtk_window_list_toplevels();
+  for (GList* l = ventanas; l; l = l->next)
+    if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, tipo) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+      encontrada = GTK_WINDOW(l->data);
+  g_list_free(ventanas);
+  return encontrada;
+}
+
+GtkWindow* esperarVentana(GType tipo) {
+  GtkWindow* ventana = nullptr;
+  prueba::esperar([&] { return (ventana = ventanaVisible(tipo)) != nullptr; });
+  return ventana;
+}
+
+// Types into the dialog as a user would, replacing the suggested name, and
+// presses Enter. xdotool runs beside the main loop, which must go on turning
+// for the dialog to take the keys.
+void escribirYAceptar(GtkWindow* dialogo, const std::string& texto) {
+  const std::string id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(dialogo))));
+  bool hecho = false;
+  std::thread usuario([&] {
+    prueba::sistema("xdotool windowfocus --sync " + id + " mousemove --window " + id +
+                    " 20 20 key --clearmodifiers ctrl+a BackSpace type --delay 5 '" + texto + "'");
+    prueba::sistema("xdotool key Return");
+    hecho = true;
+  });
+  prueba::esperar([&] { return hecho; }, 60);
+  usuario.join();
+}
+
+// Starts a save of the pattern from the page; its answer lands in window.__GUARDADO__.
+void empezarGuardado(Ventana& v, std::size_t tamano, const std::string& nombre) {
+  v.js("const b = new Uint8Array(" + std::to_string(tamano) + ");"
+       "for (let i = 0; i < b.length; i++) b[i] = (i * 31 + Math.floor(i / 256) * 7 + 5) & 255;"
+       "window.__GUARDADO__ = null;"
+       "__PUENTE__.invocar('guardar_archivo', b, {nombre: encodeURIComponent('" + nombre + "')})"
+       "  .then((r) => { window.__GUARDADO__ = JSON.stringify(r); }, (e) => { window.__GUARDADO__ = 'falla: ' + e.message; });");
+}
+
+std::string esperarRespuesta(Ventana& v) {
+  std::string r = "null";
+  prueba::esperar([&] { return (r = v.js("return window.__GUARDADO__;").valor) != "null"; }, 60);
+  return r;
+}
+
+std::string nombreSugeridoEn(GtkWindow* dialogo) {
+  gchar* nombre = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialogo));
+  std::string resultado = nombre ? nombre : "";
+  g_free(nombre);
+  return resultado;
+}
+
 // The system's dialog, as the user meets it: a name typed without its
 // extension receives it, and the file holds exactly the body.
 TEST(GuardarConElDialogoDelSistema, ElNombreEscritoRecibeLaExtensionYElArchivoTieneElCuerpo) {
@@ -139,47 +195,73 @@ TEST(GuardarConElDialogoDelSistema, ElNombreEscritoRecibeLaExtensionYElArchivoTi
   veldorantika::gtk::Anfitrion anfitrion;
   prueba::correr(anfitrion, [&](Ventana& v) {
     ASSERT_TRUE(v.esperarCargas());
-    v.js("const b = new Uint8Array(100000); for (let i = 0; i < b.length; i++) b[i] = (i * 31 + Math.floor(i / 256) * 7 + 5) & 255;"
-         "window.__GUARDADO__ = __PUENTE__.invocar('guardar_archivo', b, {nombre: 'marcadores.txt'})"
-         "  .then((r) => JSON.stringify(r), (e) => 'falla: ' + e.message);");
-    // The dialog is a second window of this process.
-    ASSERT_TRUE(prueba::esperar([] {
-      GList* ventanas = gtk_window_list_toplevels();
-      bool visible = false;
-      for (GList* l = ventanas; l; l = l->next)
-        if (GTK_IS_FILE_CHOOSER(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) visible = true;
-      g_list_free(ventanas);
-      return visible;
-    }));
-    GtkWindow* dialogo = nullptr;
-    GList* ventanas = gtk_window_list_toplevels();
-    for (GList* l = ventanas; l; l = l->next)
-      if (GTK_IS_FILE_CHOOSER(l->data)) dialogo = GTK_WINDOW(l->data);
-    g_list_free(ventanas);
+    empezarGuardado(v, 100000, "marcadores.txt");
+    GtkWindow* dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
     ASSERT_NE(dialogo, nullptr);
-    gchar* sugerido = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialogo));
-    EXPECT_STREQ(sugerido, "marcadores.txt");
-    g_free(sugerido);
+    EXPECT_EQ(nombreSugeridoEn(dialogo), "marcadores.txt");
     GtkFileFilter* filtro = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialogo));
     ASSERT_NE(filtro, nullptr);
     EXPECT_STREQ(gtk_file_filter_get_name(filtro), "TXT");
-    const std::string id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(dialogo))));
-    const std::string nombre = carpeta / "mis marcadores";
-    // xdotool runs beside the main loop, which must go on to show what it types.
-    std::thread usuario([&] {
-      prueba::sistema("xdotool windowfocus --sync " + id + " mousemove --window " + id +
-                      " 20 20 key --clearmodifiers ctrl+a BackSpace type --delay 5 '" + nombre + "'");
-      prueba::sistema("xdotool key Return");
-    });
-    const bool listo = prueba::esperar([&] {
-      return v.js("return await Promise.race([window.__GUARDADO__, new Promise((r) => setTimeout(() => r(null), 50))]);", 5)
-                 .valor != "null";
-    }, 60);
-    usuario.join();
-    ASSERT_TRUE(listo);
-    EXPECT_EQ(v.js("return await window.__GUARDADO__;").valor, "\"true\"");
+    escribirYAceptar(dialogo, carpeta / "mis marcadores");
+    EXPECT_EQ(esperarRespuesta(v), "\"true\"");
   });
   EXPECT_TRUE(prueba::contenido(carpeta / "mis marcadores.txt") == patron(100000));
+}
+
+// The dialog asked about "informe"; "informe.txt" exists, so the user is
+// asked again before it is replaced.
+TEST(GuardarConElDialogoDelSistema, LaExtensionAnadidaNoReemplazaSinConfirmar) {
+  prueba::Carpeta carpeta;
+  const std::string existente = carpeta / "informe.txt";
+  std::FILE* f = std::fopen(existente.c_str(), "wb");
+  std::fputs("contenido anterior", f);
+  std::fclose(f);
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    empezarGuardado(v, 1000, "informe.txt");
+    GtkWindow* dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
+    ASSERT_NE(dialogo, nullptr);
+    escribirYAceptar(dialogo, carpeta / "informe");
+
+    GtkWindow* pregunta = esperarVentana(GTK_TYPE_MESSAGE_DIALOG);
+    ASSERT_NE(pregunta, nullptr);
+    EXPECT_EQ(prueba::contenido(existente), "contenido anterior");
+    // Refused: the dialog comes back in the same folder with the full name.
+    gtk_dialog_response(GTK_DIALOG(pregunta), GTK_RESPONSE_CANCEL);
+    dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_EQ(nombreSugeridoEn(dialogo), "informe.txt");
+    GFile* carpetaActual = nullptr;
+    prueba::esperar([&] { return (carpetaActual = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialogo))); }, 10);
+    ASSERT_NE(carpetaActual, nullptr);
+    gchar* rutaCarpeta = g_file_get_path(carpetaActual);
+    EXPECT_EQ(std::string(rutaCarpeta), carpeta.ruta());
+    g_free(rutaCarpeta);
+    g_object_unref(carpetaActual);
+    EXPECT_EQ(v.js("return window.__GUARDADO__;").valor, "null");
+
+    escribirYAceptar(dialogo, carpeta / "informe");
+    pregunta = esperarVentana(GTK_TYPE_MESSAGE_DIALOG);
+    ASSERT_NE(pregunta, nullptr);
+    gtk_dialog_response(GTK_DIALOG(pregunta), GTK_RESPONSE_ACCEPT);
+    EXPECT_EQ(esperarRespuesta(v), "\"true\"");
+  });
+  EXPECT_TRUE(prueba::contenido(existente) == patron(1000));
+}
+
+TEST(GuardarConElDialogoDelSistema, CerrarLaVentanaConElDialogoAbiertoTerminaElPrograma) {
+  prueba::Carpeta carpeta;
+  veldorantika::gtk::Anfitrion anfitrion;
+  const int estado = prueba::correr(anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    empezarGuardado(v, 10, "hoja.png");
+    ASSERT_NE(esperarVentana(GTK_TYPE_FILE_CHOOSER), nullptr);
+    v.js("await __PUENTE__.invocar('destruir_ventana', {ventana: 'main'});");
+    EXPECT_FALSE(v.viva());
+  });
+  EXPECT_EQ(estado, 0);
+  EXPECT_EQ(ventanaVisible(GTK_TYPE_FILE_CHOOSER), nullptr);
 }
 
 }  // namespace
