@@ -1,0 +1,197 @@
+// Loading images as the user does it, through each panel's own file chooser:
+// refusals, the same picture again, the questions about markers with each of
+// their answers, and panels that expect the image of an opened session. The
+// workspace is read back through "Guardar sesión" (the host answers false, so
+// looking does not clear the unsaved-changes flag).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { enPanel, pngDePrueba, pausa, pedirCierre, sinDialogo } from "./panel-apoyo.js";
+import { crearImagenes } from "./intake-imagenes.js";
+
+const TITULO = "No se pudo abrir la imagen";
+const DANADO = "El archivo está dañado o incompleto.";
+const CARGUE = "Cargue las imágenes de la sesión:";
+const QUE_HACEMOS = "¿Qué hacemos con los marcadores?";
+
+const HUELLA = pngDePrueba(500, 400);
+const OTRA = pngDePrueba(300, 200);
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+let servidor, navegador, jpeg;
+before(async () => {
+  ({ "foto.jpg": jpeg } = crearImagenes([{ archivo: "foto.jpg", formato: "JPEG", modo: "RGB", ancho: 64, alto: 48, ruido: true }]));
+  servidor = await servir();
+  navegador = await lanzarNavegador();
+});
+after(async () => {
+  await navegador?.close();
+  await servidor?.cerrar();
+});
+
+/**
+ * Opens the page, runs `usar`, and checks that nothing went wrong on the way:
+ * the console holds only the errors `registrados` describes, in order.
+ */
+async function conPagina(usar, registrados = []) {
+  const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base, { respuestas: { guardar_archivo: false } });
+  try {
+    await usar(pagina);
+    assert.deepEqual(await pagina.evaluate(() => window.__REGISTRO__.violaciones), []);
+    assert.equal(errores.length, registrados.length, errores.join("\n"));
+    registrados.forEach((patron, i) => assert.match(errores[i], patron));
+  } finally {
+    await contexto.close();
+  }
+}
+
+/** Chooses a file in a panel's own chooser. */
+const elegir = (pagina, id, name, buffer) => pagina.setInputFiles(enPanel(id, "archivo"), { name, mimeType: "image/png", buffer });
+
+const pastilla = (pagina, id) => pagina.textContent(enPanel(id, "archivo-nombre"));
+const esperarPastilla = (pagina, id, texto) =>
+  pagina.waitForFunction(([s, t]) => document.querySelector(s)?.textContent === t, [enPanel(id, "archivo-nombre"), texto]);
+
+/** The open dialog's title, lines and buttons, once one is open. */
+async function dialogo(pagina) {
+  await pagina.waitForSelector("dialog[open]");
+  return pagina.evaluate(() => {
+    const d = document.querySelector("dialog[open]");
+    return {
+      titulo: d.querySelector("h2").textContent,
+      lineas: [...d.querySelectorAll("p")].map((p) => p.textContent),
+      botones: [...d.querySelectorAll(".dialogo-pie button")].map((b) => (b.className ? `${b.textContent} (${b.className})` : b.textContent)),
+    };
+  });
+}
+
+/** Answers the open dialog with a button's label, or "Escape", and waits until it has gone. */
+async function responder(pagina, respuesta) {
+  const abierto = await pagina.waitForSelector("dialog[open]");
+  if (respuesta === "Escape") await pagina.keyboard.press("Escape");
+  else await pagina.locator("dialog[open] .dialogo-pie button", { hasText: respuesta }).click();
+  await pagina.waitForFunction((d) => !d.isConnected, abierto);
+}
+
+/** Waits long enough for a load to have asked, and tells whether any dialog is open. */
+async function hayDialogoTrasEspera(pagina) {
+  await pausa(pagina, 300);
+  return (await pagina.locator("dialog[open]").count()) > 0;
+}
+
+/** The saved session's entry for a panel: identity, view, guide and markers. */
+async function panelGuardado(pagina, id) {
+  const antes = await pagina.evaluate(() => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_archivo").length);
+  await pagina.click("#guardar-sesion");
+  await pagina.waitForFunction((n) => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_archivo").length > n, antes);
+  const cuerpo = await pagina.evaluate(() => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_archivo").at(-1).cuerpo);
+  const entrada = JSON.parse(Buffer.from(cuerpo).toString("utf8")).panels.find((p) => p.id === id);
+  const { fileName, sha256: digesto, zoom, panX, panY, guideOffsetY, brightness, rotation, markers } = entrada;
+  return { fileName, sha256: digesto, zoom, panX, panY, guideOffsetY, brightness, rotation, markers: markers.map(({ nx, ny, label }) => ({ nx, ny, label })) };
+}
+
+/** Whether closing the window would ask first, i.e. the workspace has unsaved changes. */
+async function hayCambios(pagina) {
+  if ((await pedirCierre(pagina)) === "cerrada") return false;
+  await pagina.keyboard.press("Escape");
+  await sinDialogo(pagina);
+  return true;
+}
+
+const MARCADORES = [
+  { nx: 0.25, ny: 0.75, label: "delta" },
+  { nx: 0.6, ny: 0.1, label: "bifurcación" },
+];
+
+/**
+ * Opens a session for panel A and closes its closing message. `entrada` is
+ * panel A's entry; with `version` 1 the positions are the old screen pixels.
+ */
+async function abrirSesion(pagina, entrada, version = 2) {
+  const documento = { application: "Comparador de huellas VELDORANTIKA PRINT", type: "full_session", version, metadata: { caseId: "EXP-9" }, panels: [{ id: "A", ...entrada }] };
+  await pagina.setInputFiles("#archivo-sesion", { name: "sesion.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(documento)) });
+  await pagina.waitForFunction(() => /** @type {HTMLInputElement} */ (document.getElementById("caso")).value === "EXP-9");
+  const { titulo, lineas } = await dialogo(pagina);
+  assert.equal(titulo, "Sesión abierta");
+  assert.deepEqual(lineas.slice(0, 2), [CARGUE, `Muestra A: ${entrada.fileName}`]);
+  await responder(pagina, "Entendido");
+  await esperarPastilla(pagina, "A", `${entrada.fileName} (por cargar)`);
+}
+
+/** A session that worked on huella.png in panel A: a view set up and two markers. */
+const SESION_HUELLA = { fileName: "huella.png", sha256: sha256(HUELLA), zoom: 2.5, panX: 30, panY: -12, guideOffsetY: 7, brightness: 140, markers: MARCADORES };
+
+/** Panel A showing huella.png with the session's view and markers, nothing unsaved. */
+async function conHuellaTrabajada(pagina) {
+  await abrirSesion(pagina, SESION_HUELLA);
+  await elegir(pagina, "A", "huella.png", HUELLA);
+  await esperarPastilla(pagina, "A", "huella.png (500×400 px)");
+}
+
+test("refused and damaged files are named with their reason; the panel keeps its image", () =>
+  conPagina(async (pagina) => {
+    const USE = " Use PNG, JPG o BMP.";
+    const CASOS = [
+      ["vacio.png", Buffer.alloc(0), "El archivo no es una imagen admitida." + USE],
+      ["animada.gif", Buffer.from("GIF89a\x01\x00\x01\x00\x80\x00\x00", "latin1"), "El archivo no es una imagen admitida." + USE],
+      ["foto.webp", Buffer.from("RIFF\x1a\x00\x00\x00WEBPVP8L\x0d\x00\x00\x00", "latin1"), "El archivo no es una imagen admitida." + USE],
+      ["notas.png", Buffer.from("Muestra A: índice derecho\n", "utf8"), "El archivo no es una imagen admitida." + USE],
+      ["escaneo.tif", Buffer.from([0x49, 0x49, 0x2a, 0x00, 8, 0, 0, 0]), "El formato TIFF todavía no se admite." + USE],
+      ["escaneo.tiff", Buffer.from([0x4d, 0x4d, 0x00, 0x2a, 0, 0, 0, 8]), "El formato TIFF todavía no se admite." + USE],
+      ["lector.wsq", Buffer.from([0xff, 0xa0, 0xff, 0xa8, 0x00, 0x7a]), "El formato WSQ todavía no se admite." + USE],
+      ["informe.pdf", Buffer.from("%PDF-1.4\n", "latin1"), "El formato PDF todavía no se admite." + USE],
+      ["basura.bmp", Buffer.from("BM esto no es un mapa de bits", "latin1"), DANADO],
+      ["cortada.png", OTRA.subarray(0, OTRA.length >> 1), DANADO],
+      ["cortada.jpg", jpeg.subarray(0, jpeg.length >> 1), DANADO],
+    ];
+    await elegir(pagina, "A", "huella.png", HUELLA);
+    await esperarPastilla(pagina, "A", "huella.png (500×400 px)");
+    for (const [nombre, bytes, razon] of CASOS) {
+      await elegir(pagina, "A", nombre, bytes);
+      assert.deepEqual(await dialogo(pagina), { titulo: TITULO, lineas: [nombre, razon], botones: ["Entendido (primary)"] }, nombre);
+      await responder(pagina, "Entendido");
+      assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)", nombre);
+    }
+    assert.equal(await hayCambios(pagina), false);
+  }));
+
+test("a file that cannot be read at all is reported with the generic text and logged", () =>
+  conPagina(async (pagina) => {
+    // A chosen file that changes on disk afterwards can no longer be read.
+    const carpeta = mkdtempSync(join(tmpdir(), "veldorantika-"));
+    try {
+      const ruta = join(carpeta, "huella.png");
+      writeFileSync(ruta, HUELLA);
+      await pagina.evaluate(() => {
+        const otro = document.createElement("input");
+        otro.type = "file";
+        otro.id = "prueba-otro";
+        otro.hidden = true;
+        document.body.append(otro);
+      });
+      await pagina.setInputFiles("#prueba-otro", ruta);
+      // Asking for its size and date makes the page take the file's snapshot now.
+      await pagina.evaluate(() => {
+        const { size, lastModified } = /** @type {HTMLInputElement} */ (document.getElementById("prueba-otro")).files[0];
+        return [size, lastModified];
+      });
+      writeFileSync(ruta, OTRA);
+      utimesSync(ruta, new Date(), new Date(Date.now() + 60_000));
+      await pagina.evaluate((selector) => {
+        const panel = /** @type {HTMLInputElement} */ (document.querySelector(selector));
+        const traspaso = new DataTransfer();
+        traspaso.items.add(/** @type {HTMLInputElement} */ (document.getElementById("prueba-otro")).files[0]);
+        panel.files = traspaso.files;
+        panel.dispatchEvent(new Event("change", { bubbles: true }));
+      }, enPanel("A", "archivo"));
+      assert.deepEqual(await dialogo(pagina), { titulo: TITULO, lineas: ["Ocurrió un error al leer el archivo."], botones: ["Entendido (primary)"] });
+      await responder(pagina, "Entendido");
+      assert.equal(await pastilla(pagina, "A"), "Sin archivo");
+    } finally {
+      rmSync(carpeta, { recursive: true, force: true });
+    }
+  }, [/NotReadableError/]));
