@@ -3,21 +3,23 @@
 // brightness, contrast, grayscale and an optional inversion, in that order, each
 // step clamped to 0..1 on non-premultiplied channel values, alpha untouched.
 //
-// Filtering costs about 16 ns a pixel, far too much to repeat on every redraw
-// of a large print, so the filtered pixels of each image are kept and rebuilt
-// only when the image or its filter settings change. On screen a change is first
-// answered with a copy filtered at the displayed resolution (about the cost of
-// the displayed pixels); the full-resolution copy follows in the background,
-// in short slices, once the settings have stopped changing.
+// Filtering costs several nanoseconds a pixel, far too much to repeat on every
+// redraw of a large print, so the filtered pixels of each image are kept and
+// rebuilt only when the image or its filter settings change. On screen a change
+// is first answered with a copy filtered at the displayed resolution, from
+// unfiltered pixels reduced once and kept, so that a slider step costs about the
+// displayed pixels; the full-resolution copy follows in the background, in
+// short slices, once the settings have stopped changing.
 import { limitar } from "../model/numeros.js";
 
 /**
- * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("../model/estado.js").ImagenCargada} ImagenCargada
  * @typedef {{ brillo: number, contraste: number, grises: number, invertir: boolean }} AjustesFiltro
+ * @typedef {{ pixeles: ImageData, lienzo: OffscreenCanvas }} Reducida
  * @typedef {{
+ *   reducida: Reducida | null,
  *   clave: string, ajustes: AjustesFiltro,
- *   completa: OffscreenCanvas | null, provisional: OffscreenCanvas | null, espera: ReturnType<typeof setTimeout> | null
+ *   completa: ImageBitmap | null, provisional: OffscreenCanvas | null, espera: ReturnType<typeof setTimeout> | null
  * }} Filtrada
  */
 
@@ -29,11 +31,15 @@ const PIXELES_FRANJA = 1 << 18;
 const PESO_R = 0.2126;
 const PESO_G = 0.7152;
 const PESO_B = 0.0722;
+/** Fixed-point unit of the filter tables: 14 fraction bits keep every sum inside 32 bits. */
+const BITS = 14;
+const MEDIO = 1 << (BITS - 1);
 
 /**
  * Filters RGBA pixels in place. Brightness and contrast act on each channel
- * alone and are tabulated; grayscale mixes each channel with the pixel's
- * luminance; the final clamp and rounding come from the clamped array.
+ * alone and are tabulated, clamped after each step; grayscale mixes each
+ * channel with the pixel's luminance, a weighted mean that cannot leave 0..1.
+ * Pixels are read and written as little-endian 32-bit words (R in the low byte).
  * @param {Uint8ClampedArray} datos non-premultiplied RGBA
  * @param {AjustesFiltro} ajustes percentages, as the panel holds them
  */
@@ -41,34 +47,35 @@ export function filtrarPixeles(datos, ajustes) {
   const b = ajustes.brillo / 100;
   const k = ajustes.contraste / 100;
   const g = limitar(ajustes.grises / 100, 0, 1);
-  const propio = new Float64Array(256);
-  const luzR = new Float64Array(256);
-  const luzG = new Float64Array(256);
-  const luzB = new Float64Array(256);
+  const unidad = 255 * (1 << BITS);
+  // Each table holds its share of the output level, in fixed point; `propio` carries the rounding half.
+  const propio = new Int32Array(256);
+  const luzR = new Int32Array(256);
+  const luzG = new Int32Array(256);
+  const luzB = new Int32Array(256);
   for (let v = 0; v < 256; v++) {
     const brillante = limitar((v / 255) * b, 0, 1);
-    const contrastado = limitar((brillante - 0.5) * k + 0.5, 0, 1);
-    propio[v] = 255 * (1 - g) * contrastado;
-    luzR[v] = 255 * g * PESO_R * contrastado;
-    luzG[v] = 255 * g * PESO_G * contrastado;
-    luzB[v] = 255 * g * PESO_B * contrastado;
+    const c = limitar((brillante - 0.5) * k + 0.5, 0, 1);
+    propio[v] = Math.round(unidad * (1 - g) * c) + MEDIO;
+    luzR[v] = Math.round(unidad * g * PESO_R * c);
+    luzG[v] = Math.round(unidad * g * PESO_G * c);
+    luzB[v] = Math.round(unidad * g * PESO_B * c);
   }
-  const n = datos.length;
+  const px = new Uint32Array(datos.buffer, datos.byteOffset, datos.length >> 2);
+  const n = px.length;
   if (ajustes.invertir) {
-    for (let i = 0; i < n; i += 4) {
-      const r = datos[i], v = datos[i + 1], a = datos[i + 2];
+    for (let i = 0; i < n; i++) {
+      const p = px[i];
+      const r = p & 255, v = (p >>> 8) & 255, a = (p >>> 16) & 255;
       const luz = luzR[r] + luzG[v] + luzB[a];
-      datos[i] = 255 - (propio[r] + luz);
-      datos[i + 1] = 255 - (propio[v] + luz);
-      datos[i + 2] = 255 - (propio[a] + luz);
+      px[i] = (p & 0xff000000) | ((255 - ((propio[a] + luz) >> BITS)) << 16) | ((255 - ((propio[v] + luz) >> BITS)) << 8) | (255 - ((propio[r] + luz) >> BITS));
     }
   } else {
-    for (let i = 0; i < n; i += 4) {
-      const r = datos[i], v = datos[i + 1], a = datos[i + 2];
+    for (let i = 0; i < n; i++) {
+      const p = px[i];
+      const r = p & 255, v = (p >>> 8) & 255, a = (p >>> 16) & 255;
       const luz = luzR[r] + luzG[v] + luzB[a];
-      datos[i] = propio[r] + luz;
-      datos[i + 1] = propio[v] + luz;
-      datos[i + 2] = propio[a] + luz;
+      px[i] = (p & 0xff000000) | (((propio[a] + luz) >> BITS) << 16) | (((propio[v] + luz) >> BITS) << 8) | ((propio[r] + luz) >> BITS);
     }
   }
 }
@@ -87,8 +94,8 @@ function copiaAjustes(p) {
 const filtradas = new WeakMap();
 
 /**
- * The filtered copy of a panel's image to draw, as a surface of the image's
- * aspect (its size may be smaller than the image's own).
+ * The filtered copy of an image to draw, as a surface of the image's aspect
+ * (its size may be smaller than the image's own).
  *
  * Without `alMejorar` the copy is the full-resolution one, filtered now if it is
  * not ready. With it (a screen canvas, redrawn every frame) a change of image or
@@ -96,66 +103,87 @@ const filtradas = new WeakMap();
  * target surface's own pixel count, and `alMejorar` is called once the
  * full-resolution copy has replaced it.
  *
- * @param {Panel} panel @param {ImagenCargada} imagen
+ * @param {AjustesFiltro} ajustes the panel's current settings
+ * @param {ImagenCargada} imagen
  * @param {number} densidad device pixels per image pixel on the target surface
  * @param {number} pixelesDestino pixel count of the target surface
  * @param {(() => void) | null} alMejorar
- * @returns {OffscreenCanvas}
+ * @returns {ImageBitmap | OffscreenCanvas}
  */
-export function imagenFiltrada(panel, imagen, densidad, pixelesDestino, alMejorar) {
-  const clave = claveFiltro(panel);
-  let f = filtradas.get(imagen);
-  if (!f || f.clave !== clave) {
-    if (f?.espera) clearTimeout(f.espera);
-    f = { clave, ajustes: copiaAjustes(panel), completa: null, provisional: null, espera: null };
-    filtradas.set(imagen, f);
-  }
+export function imagenFiltrada(ajustes, imagen, densidad, pixelesDestino, alMejorar) {
+  const f = filtradaVigente(imagen, ajustes);
   if (f.completa) return f.completa;
 
   if (!alMejorar) {
-    if (f.espera) clearTimeout(f.espera);
-    f.espera = null;
+    cancelarEspera(f);
     f.provisional = null;
     const tarea = tareaCompleta(imagen, f.ajustes);
     while (!tarea.franja());
-    f.completa = tarea.destino;
+    f.completa = tarea.terminar();
     return f.completa;
   }
 
   if (!f.provisional) {
     const escala = Math.min(1, densidad, Math.sqrt(pixelesDestino / (imagen.ancho * imagen.alto)));
-    const copia = copiaReducida(imagen, f.ajustes, escala);
-    if (copia.width === imagen.ancho && copia.height === imagen.alto) {
-      f.completa = copia;
-      return copia;
-    }
-    f.provisional = copia;
+    const ancho = Math.max(1, Math.round(imagen.ancho * escala));
+    const alto = Math.max(1, Math.round(imagen.alto * escala));
+    if (ancho === imagen.ancho && alto === imagen.alto) return imagenFiltrada(ajustes, imagen, densidad, pixelesDestino, null);
+    f.provisional = copiaReducida(f, imagen, ancho, alto);
     programarCompleta(f, imagen, alMejorar);
   }
   return f.provisional;
 }
 
 /**
- * The whole image filtered at a reduced scale, in one go.
- * @param {ImagenCargada} imagen @param {AjustesFiltro} ajustes @param {number} escala
+ * The cache entry of an image for these settings; a change of settings drops
+ * the filtered copies but keeps the reduced unfiltered pixels.
+ * @param {ImagenCargada} imagen @param {AjustesFiltro} ajustes
  */
-function copiaReducida(imagen, ajustes, escala) {
-  const ancho = Math.max(1, Math.round(imagen.ancho * escala));
-  const alto = Math.max(1, Math.round(imagen.alto * escala));
-  const copia = new OffscreenCanvas(ancho, alto);
-  const ctx = copia.getContext("2d", { willReadFrequently: true });
-  ctx.imageSmoothingEnabled = true;
-  ctx.imageSmoothingQuality = "high";
-  ctx.drawImage(imagen.fuente, 0, 0, imagen.ancho, imagen.alto, 0, 0, ancho, alto);
-  const pixeles = ctx.getImageData(0, 0, ancho, alto);
-  filtrarPixeles(pixeles.data, ajustes);
-  ctx.putImageData(pixeles, 0, 0);
-  return copia;
+function filtradaVigente(imagen, ajustes) {
+  const clave = claveFiltro(ajustes);
+  const anterior = filtradas.get(imagen);
+  if (anterior && anterior.clave === clave) return anterior;
+  if (anterior) {
+    cancelarEspera(anterior);
+    anterior.completa?.close();
+  }
+  /** @type {Filtrada} */
+  const f = { reducida: anterior?.reducida ?? null, clave, ajustes: copiaAjustes(ajustes), completa: null, provisional: null, espera: null };
+  filtradas.set(imagen, f);
+  return f;
+}
+
+/** @param {Filtrada} f */
+function cancelarEspera(f) {
+  if (f.espera !== null) clearTimeout(f.espera);
+  f.espera = null;
+}
+
+/**
+ * The whole image filtered at a reduced size. The reduction itself, costlier
+ * than the filter, is kept for the next change of settings at the same size.
+ * @param {Filtrada} f @param {ImagenCargada} imagen @param {number} ancho @param {number} alto
+ */
+function copiaReducida(f, imagen, ancho, alto) {
+  let r = f.reducida;
+  if (!r || r.pixeles.width !== ancho || r.pixeles.height !== alto) {
+    const lienzo = new OffscreenCanvas(ancho, alto);
+    const ctx = lienzo.getContext("2d", { willReadFrequently: true });
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = "high";
+    ctx.drawImage(imagen.fuente, 0, 0, imagen.ancho, imagen.alto, 0, 0, ancho, alto);
+    r = { pixeles: ctx.getImageData(0, 0, ancho, alto), lienzo };
+    f.reducida = r;
+  }
+  const copia = new ImageData(new Uint8ClampedArray(r.pixeles.data), ancho, alto);
+  filtrarPixeles(copia.data, f.ajustes);
+  r.lienzo.getContext("2d").putImageData(copia, 0, 0);
+  return r.lienzo;
 }
 
 /**
  * The full-resolution filtering of an image, one band of rows per call of
- * `franja`, which answers whether the image is done.
+ * `franja`, which answers whether the image is done; `terminar` hands the result.
  * @param {ImagenCargada} imagen @param {AjustesFiltro} ajustes
  */
 function tareaCompleta(imagen, ajustes) {
@@ -166,7 +194,6 @@ function tareaCompleta(imagen, ajustes) {
   const banda = new OffscreenCanvas(ancho, filas).getContext("2d", { willReadFrequently: true });
   let y = 0;
   return {
-    destino,
     franja() {
       const h = Math.min(filas, alto - y);
       banda.clearRect(0, 0, ancho, filas);
@@ -177,6 +204,8 @@ function tareaCompleta(imagen, ajustes) {
       y += h;
       return y >= alto;
     },
+    // A bitmap draws faster than a canvas and keeps its scaled levels between frames.
+    terminar: () => destino.transferToImageBitmap(),
   };
 }
 
@@ -196,7 +225,7 @@ function programarCompleta(f, imagen, alMejorar) {
       return;
     }
     f.espera = null;
-    f.completa = tarea.destino;
+    f.completa = tarea.terminar();
     f.provisional = null;
     alMejorar();
   };
