@@ -1,5 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import fc from "fast-check";
+import { LIMITES } from "../../../ui/model/estado.js";
 import { filtrarPixeles } from "../../../ui/view/filtro.js";
 import { filtroDeReferencia, COLORES_PRUEBA, AJUSTES_PRUEBA } from "./referencia-filtro.js";
 
@@ -34,4 +36,24 @@ test("every channel follows the filter formulas within 1 of 255, alpha untouched
       assert.equal(real[3], color[3]);
     });
   }
+});
+
+test("any colour under any settings in the sliders' ranges stays within 1 of the formulas", () => {
+  const canal = fc.integer({ min: 0, max: 255 });
+  const porcentaje = ({ min, max }) => fc.double({ min, max, noNaN: true });
+  const ajustes = fc.record({
+    brillo: porcentaje(LIMITES.brillo),
+    contraste: porcentaje(LIMITES.contraste),
+    grises: porcentaje(LIMITES.grises),
+    invertir: fc.boolean(),
+  });
+  fc.assert(
+    fc.property(fc.tuple(canal, canal, canal, canal), ajustes, (color, a) => {
+      const datos = new Uint8ClampedArray(color);
+      filtrarPixeles(datos, a);
+      const esperado = filtroDeReferencia(color, a);
+      return [0, 1, 2].every((c) => Math.abs(datos[c] - esperado[c]) <= 1) && datos[3] === color[3];
+    }),
+    { numRuns: 2000 },
+  );
 });
