@@ -195,3 +195,143 @@ test("a file that cannot be read at all is reported with the generic text and lo
       rmSync(carpeta, { recursive: true, force: true });
     }
   }, [/NotReadableError/]));
+
+test("the picture shown, chosen again under any name, changes nothing; it can go into both panels", () =>
+  conPagina(async (pagina) => {
+    await conHuellaTrabajada(pagina);
+    const antes = await panelGuardado(pagina, "A");
+    for (const nombre of ["huella.png", "copia de huella.png"]) {
+      await elegir(pagina, "A", nombre, HUELLA);
+      assert.equal(await hayDialogoTrasEspera(pagina), false, nombre);
+      assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)", nombre);
+      assert.deepEqual(await panelGuardado(pagina, "A"), antes, nombre);
+    }
+    await elegir(pagina, "B", "copia de huella.png", HUELLA);
+    await esperarPastilla(pagina, "B", "copia de huella.png (500×400 px)");
+    assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)");
+    assert.equal(await hayCambios(pagina), false);
+  }));
+
+test("a panel that expects an image takes the same content under another name without asking, keeping the session's work", () =>
+  conPagina(async (pagina) => {
+    await abrirSesion(pagina, SESION_HUELLA);
+    await elegir(pagina, "A", "renombrada.png", HUELLA);
+    await esperarPastilla(pagina, "A", "renombrada.png (500×400 px)");
+    assert.equal(await hayDialogoTrasEspera(pagina), false);
+    assert.deepEqual(await panelGuardado(pagina, "A"), { ...SESION_HUELLA, fileName: "renombrada.png", rotation: 0 });
+    assert.equal(await hayCambios(pagina), false);
+  }));
+
+/** Panel A's saved entry after a load that reset the view, with the markers given. */
+const reiniciada = (fileName, digesto, markers) => ({
+  fileName, sha256: digesto, zoom: 1, panX: 0, panY: 0, guideOffsetY: 0, brightness: 140, rotation: 0, markers,
+});
+
+test("another image over markers placed on the picture shown: the question and each answer", async () => {
+  const PREGUNTA = {
+    titulo: "Hay marcadores de otra huella",
+    lineas: ["El panel A tiene 2 marcador(es) puestos sobre «huella.png».", QUE_HACEMOS],
+    botones: ["Cancelar", "Conservarlos", "Borrarlos (primary)"],
+  };
+  const CASOS = [
+    { respuesta: "Cancelar", carga: false },
+    { respuesta: "Escape", carga: false },
+    { respuesta: "Conservarlos", carga: true, marcadores: MARCADORES, hayCambios: false },
+    { respuesta: "Borrarlos", carga: true, marcadores: [], hayCambios: true },
+  ];
+  for (const { respuesta, carga, marcadores, hayCambios: cambios } of CASOS) {
+    await conPagina(async (pagina) => {
+      await conHuellaTrabajada(pagina);
+      const antes = await panelGuardado(pagina, "A");
+      await elegir(pagina, "A", "otra.png", OTRA);
+      assert.deepEqual(await dialogo(pagina), PREGUNTA, respuesta);
+      await responder(pagina, respuesta);
+      if (carga) {
+        await esperarPastilla(pagina, "A", "otra.png (300×200 px)");
+        assert.deepEqual(await panelGuardado(pagina, "A"), reiniciada("otra.png", sha256(OTRA), marcadores), respuesta);
+        assert.equal(await hayCambios(pagina), cambios, respuesta);
+      } else {
+        assert.equal(await hayDialogoTrasEspera(pagina), false, respuesta);
+        assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)", respuesta);
+        assert.deepEqual(await panelGuardado(pagina, "A"), antes, respuesta);
+        assert.equal(await hayCambios(pagina), false, respuesta);
+      }
+    });
+  }
+});
+
+test("another image than the session's: the question with and without markers, and each answer", async () => {
+  const TEXTO = "La sesión se guardó con «huella.png» y usted eligió «otra.png», que tiene otro contenido.";
+  const CASOS = [
+    { markers: [], respuesta: "Cancelar", botones: ["Cancelar", "Cargar de todas formas (primary)"] },
+    { markers: [], respuesta: "Cargar de todas formas", quedan: [], hayCambios: false },
+    { markers: MARCADORES, respuesta: "Escape", botones: ["Cancelar", "Conservarlos", "Borrarlos (primary)"] },
+    { markers: MARCADORES, respuesta: "Conservarlos", quedan: MARCADORES, hayCambios: false },
+    { markers: MARCADORES, respuesta: "Borrarlos", quedan: [], hayCambios: true },
+  ];
+  for (const { markers, respuesta, botones, quedan, hayCambios: cambios } of CASOS) {
+    await conPagina(async (pagina) => {
+      const caso = `${markers.length} markers, ${respuesta}`;
+      await abrirSesion(pagina, { ...SESION_HUELLA, markers });
+      const antes = await panelGuardado(pagina, "A");
+      await elegir(pagina, "A", "otra.png", OTRA);
+      const visto = await dialogo(pagina);
+      assert.equal(visto.titulo, "La imagen no es la de la sesión", caso);
+      assert.deepEqual(visto.lineas, markers.length ? [TEXTO, QUE_HACEMOS] : [TEXTO], caso);
+      if (botones) assert.deepEqual(visto.botones, botones, caso);
+      await responder(pagina, respuesta);
+      if (quedan) {
+        await esperarPastilla(pagina, "A", "otra.png (300×200 px)");
+        assert.deepEqual(await panelGuardado(pagina, "A"), reiniciada("otra.png", sha256(OTRA), quedan), caso);
+        assert.equal(await hayCambios(pagina), cambios, caso);
+      } else {
+        assert.equal(await hayDialogoTrasEspera(pagina), false, caso);
+        assert.equal(await pastilla(pagina, "A"), "huella.png (por cargar)", caso);
+        assert.deepEqual(await panelGuardado(pagina, "A"), antes, caso);
+        assert.equal(await hayCambios(pagina), false, caso);
+      }
+    });
+  }
+});
+
+test("a session of the earlier format that named the image only: its name is confirmed, another name is another image", async () => {
+  // Version 1 kept no digest and stored the pan and guide offset in screen pixels.
+  const LEGADA = { fileName: "huella.png", zoom: 2, panX: 60, panY: -30, guideOffsetY: 15, markers: MARCADORES };
+  const CASOS = [
+    {
+      nombre: "huella.png",
+      titulo: "No se puede comprobar la imagen",
+      texto: "La sesión es de la versión anterior y solo guardó el nombre «huella.png». Confirme que esta es la imagen sobre la que se pusieron los 2 marcador(es).",
+    },
+    {
+      nombre: "otra.png",
+      titulo: "La imagen no es la de la sesión",
+      texto: "La sesión se guardó con «huella.png» y usted eligió «otra.png», que tiene otro contenido.",
+    },
+  ];
+  for (const { nombre, titulo, texto } of CASOS) {
+    await conPagina(async (pagina) => {
+      await abrirSesion(pagina, LEGADA, 1);
+      await elegir(pagina, "A", nombre, OTRA);
+      assert.deepEqual(await dialogo(pagina), { titulo, lineas: [texto, QUE_HACEMOS], botones: ["Cancelar", "Conservarlos", "Borrarlos (primary)"] }, nombre);
+      await responder(pagina, "Conservarlos");
+      await esperarPastilla(pagina, "A", `${nombre} (300×200 px)`);
+      const guardado = await panelGuardado(pagina, "A");
+      assert.deepEqual(guardado.markers, MARCADORES, nombre);
+      if (nombre === "huella.png") {
+        // The expected image keeps the session's view; the old screen pixels become
+        // image units of the fit of this image in panel A's canvas.
+        const { ancho, alto } = await pagina.evaluate((s) => {
+          const lienzo = document.querySelector(s);
+          return { ancho: lienzo.clientWidth, alto: lienzo.clientHeight };
+        }, enPanel("A", "lienzo"));
+        const ajuste = Math.min((ancho - 24) / 300, (alto - 24) / 200, 1.5);
+        assert.equal(guardado.zoom, 2);
+        assert.ok(Math.abs(guardado.panX - 60 / ajuste) < 1e-9 && Math.abs(guardado.panY + 30 / ajuste) < 1e-9, JSON.stringify(guardado));
+        assert.ok(Math.abs(guardado.guideOffsetY - 15 / ajuste) < 1e-9);
+      } else {
+        assert.deepEqual([guardado.zoom, guardado.panX, guardado.panY, guardado.guideOffsetY], [1, 0, 0, 0]);
+      }
+    });
+  }
+});
