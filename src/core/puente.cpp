@@ -13,8 +13,8 @@ namespace veldorantika::nucleo {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> CONCESIONES = {
-    "guardar_archivo", "version", "suscribir", "cancelar_suscripcion", "destruir_ventana"};
+constexpr std::array<std::string_view, 6> CONCESIONES = {
+    "guardar_archivo", "version", "suscribir", "cancelar_suscripcion", "destruir_ventana", "leer_soltados"};
 
 Respuesta argumentosNoValidos(std::string_view operacion) {
   return respuestaFalla(400, "Argumentos no válidos para " + std::string(operacion) + ".");
@@ -96,6 +96,7 @@ void Puente::atender(Peticion peticion, bool desdeVentanaPrincipal, Responder re
     ventanas_.destruirPrincipal();
     return;
   }
+  if (operacion == "leer_soltados") return leerSoltados(peticion, responderConOrigen);
   // guardar_archivo waits for the user's dialog: it runs on a worker, and the
   // body moves into the task without a copy.
   auto pendiente = std::make_shared<Peticion>(std::move(peticion));
@@ -132,8 +133,24 @@ std::vector<long long> Puente::retornos(std::string_view evento, std::string_vie
   return encontrados;
 }
 
-void Puente::olvidarSuscripciones() {
+void Puente::leerSoltados(const Peticion& peticion, const Responder& responder) {
+  const auto args = argumentos(peticion);
+  const auto token = args ? textoDe(*args, "token") : std::nullopt;
+  if (!token) return responder(argumentosNoValidos("leer_soltados"));
+  auto archivos = soltados_.tomar(*token);
+  if (!archivos) return responder(respuestaFalla(403, "Los archivos soltados ya no están disponibles."));
+  // Dropped files may be large: they are read on a worker.
+  auto pendientes = std::make_shared<std::vector<ArchivoSoltado>>(std::move(*archivos));
+  trabajadores_.encolar([pendientes, responder]() { responder(respuestaSoltados(*pendientes)); });
+}
+
+std::string Puente::registrarSoltados(std::vector<ArchivoSoltado> archivos) {
+  return soltados_.registrar(std::move(archivos));
+}
+
+void Puente::olvidarPagina() {
   suscripciones_.clear();
+  soltados_.olvidar();
 }
 
 }  // namespace veldorantika::nucleo

@@ -5,6 +5,10 @@
 // (application/octet-stream) or JSON arguments (application/json) and text
 // headers. The answer is a JSON value with status 200; a failure is a non-2xx
 // status whose body is the failure's text.
+//
+// Granted: guardar_archivo, version, suscribir, cancelar_suscripcion,
+// destruir_ventana, and leer_soltados for web views that do not hand dropped
+// files to the page themselves (the page fetches a drop's files by its token).
 #pragma once
 
 #include <functional>
@@ -14,6 +18,7 @@
 
 #include "core/guardado.h"
 #include "core/peticion.h"
+#include "core/soltados.h"
 #include "core/trabajadores.h"
 
 namespace veldorantika::nucleo {
@@ -55,9 +60,13 @@ class Puente {
   // in which they subscribed.
   std::vector<long long> retornos(std::string_view evento, std::string_view ventana) const;
 
-  // Drops every subscription: a new document in the web view holds none of
-  // the old one's callbacks.
-  void olvidarSuscripciones();
+  // Keeps the files of a drop on the window for the page, which fetches them
+  // once with leer_soltados and the token given here.
+  std::string registrarSoltados(std::vector<ArchivoSoltado> archivos);
+
+  // Drops every subscription and the kept drop: a new document in the web
+  // view holds none of the old one's callbacks or tokens.
+  void olvidarPagina();
 
  private:
   struct Suscripcion {
@@ -69,11 +78,13 @@ class Puente {
 
   Respuesta suscribir(const Peticion& peticion);
   Respuesta cancelarSuscripcion(const Peticion& peticion);
+  void leerSoltados(const Peticion& peticion, const Responder& responder);
 
   Ventanas& ventanas_;
   SelectorRuta& selector_;
   Trabajadores& trabajadores_;
   std::vector<Suscripcion> suscripciones_;
+  Soltados soltados_;
   long long ultimoNumero_ = 0;
 };
 

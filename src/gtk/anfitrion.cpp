@@ -10,6 +10,7 @@
 #include "core/documentos.h"
 #include "core/identidad.h"
 #include "core/ventana.h"
+#include "gtk/arrastre.h"
 #include "gtk/dialogo_guardar.h"
 
 extern const veldorantika::nucleo::Incrustado SCRIPTS_INCRUSTADOS[];
@@ -178,6 +179,11 @@ void Anfitrion::crearVentana() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contenido, puente);
   webkit_user_script_unref(puente);
+  WebKitUserScript* soltar = webkit_user_script_new(script("soltar.js").contenido.data(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenido, soltar);
+  webkit_user_script_unref(soltar);
 
   vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_, "network-session", sesion_,
                                         "user-content-manager", contenido, nullptr));
@@ -189,6 +195,9 @@ void Anfitrion::crearVentana() {
   gtk_widget_set_hexpand(widget, TRUE);
   gtk_widget_set_vexpand(widget, TRUE);
   apagarPellizco(widget);
+  recibirArrastres(vista_, [this](std::vector<nucleo::ArchivoSoltado> archivos) {
+    return puente_->registrarSoltados(std::move(archivos));
+  });
 
   // The web view stays on the built-in documents and opens no other window.
   g_signal_connect(vista_, "decide-policy",
@@ -212,14 +221,14 @@ void Anfitrion::crearVentana() {
   // reloaded page could leave the window unable to close.
   g_signal_connect(vista_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento, gpointer yo) {
                      auto* self = static_cast<Anfitrion*>(yo);
-                     if (evento == WEBKIT_LOAD_COMMITTED) self->puente_->olvidarSuscripciones();
+                     if (evento == WEBKIT_LOAD_COMMITTED) self->puente_->olvidarPagina();
                      if (evento == WEBKIT_LOAD_FINISHED) self->cargada_ = true;
                    }),
                    this);
   g_signal_connect(vista_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason razon, gpointer yo) {
                      auto* self = static_cast<Anfitrion*>(yo);
-                     self->puente_->olvidarSuscripciones();
+                     self->puente_->olvidarPagina();
                      // A web process that dies before the page has loaded is a failed start.
                      if (!self->cargada_ && razon != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
                        self->fallarInicio(razon == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT

@@ -12,8 +12,9 @@ namespace n = veldorantika::nucleo;
 
 namespace {
 
-TEST(Concesiones, SoloLasCincoOperacionesDelAnfitrion) {
-  for (const char* operacion : {"guardar_archivo", "version", "suscribir", "cancelar_suscripcion", "destruir_ventana"})
+TEST(Concesiones, SoloLasOperacionesDelAnfitrion) {
+  for (const char* operacion :
+       {"guardar_archivo", "version", "suscribir", "cancelar_suscripcion", "destruir_ventana", "leer_soltados"})
     EXPECT_TRUE(n::estaConcedida(operacion)) << operacion;
   for (const char* operacion : {"", "abrir_archivo", "mostrar_mensaje", "dialogo_abrir", "leer_archivo", "VERSION",
                                 "version ", "guardar", "plugin:dialog|open", "destruir_ventanas", "ejecutar"})
@@ -126,7 +127,7 @@ TEST_F(PuenteTest, SuscribirYCancelar) {
 
   EXPECT_EQ(texto(pedir("cancelar_suscripcion", R"({"evento":"cierre-solicitado","numero":)" + texto(uno) + "}")), "null");
   EXPECT_EQ(puente.retornos("cierre-solicitado", "main"), (std::vector<long long>{9}));
-  puente.olvidarSuscripciones();
+  puente.olvidarPagina();
   EXPECT_TRUE(puente.retornos("cierre-solicitado", "main").empty());
 }
 

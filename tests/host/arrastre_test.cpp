@@ -1,0 +1,208 @@
+// Files dropped on the window reach the page as a browser delivers them: the
+// DOM drag events at the element under the pointer and, on a drop that the
+// element accepts, real File objects with the files' bytes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+
+#include "sesion.h"
+
+using prueba::Ventana;
+
+namespace {
+
+GtkDropTarget* objetivoDeArchivos(WebKitWebView* vista) {
+  GtkDropTarget* encontrado = nullptr;
+  GListModel* controladores = gtk_widget_observe_controllers(GTK_WIDGET(vista));
+  for (guint i = 0; i < g_list_model_get_n_items(controladores); ++i) {
+    auto* c = static_cast<GtkEventController*>(g_list_model_get_item(controladores, i));
+    if (GTK_IS_DROP_TARGET(c) && gtk_event_controller_get_propagation_phase(c) == GTK_PHASE_CAPTURE)
+      encontrado = GTK_DROP_TARGET(c);
+    g_object_unref(c);
+  }
+  g_object_unref(controladores);
+  return encontrado;
+}
+
+// Drives the window's drop target as GTK does during a drag from the desktop.
+class Arrastre {
+ public:
+  explicit Arrastre(Ventana& v) : objetivo_(objetivoDeArchivos(v.vista())) { EXPECT_NE(objetivo_, nullptr); }
+
+  void entrar(double x, double y) {
+    GdkDragAction accion{};
+    g_signal_emit_by_name(objetivo_, "enter", x, y, &accion);
+    EXPECT_EQ(accion, GDK_ACTION_COPY);
+  }
+  void mover(double x, double y) {
+    GdkDragAction accion{};
+    g_signal_emit_by_name(objetivo_, "motion", x, y, &accion);
+  }
+  void salir() { g_signal_emit_by_name(objetivo_, "leave"); }
+  void soltar(const std::vector<std::string>& rutas, double x, double y) {
+    GSList* archivos = nullptr;
+    for (auto it = rutas.rbegin(); it != rutas.rend(); ++it)
+      archivos = g_slist_prepend(archivos, g_file_new_for_path(it->c_str()));
+    GValue valor = G_VALUE_INIT;
+    g_value_init(&valor, GDK_TYPE_FILE_LIST);
+    g_value_take_boxed(&valor, gdk_file_list_new_from_list(archivos));
+    gboolean tomado = FALSE;
+    g_signal_emit_by_name(objetivo_, "drop", &valor, x, y, &tomado);
+    EXPECT_TRUE(tomado);
+    g_value_unset(&valor);
+    g_slist_free_full(archivos, g_object_unref);
+  }
+
+ private:
+  GtkDropTarget* objetivo_;
+};
+
+// A page of the documents' origin with two areas: "zona" accepts drops,
+// "ajena" has no handler of its own. Every drag event and every request to
+// the host is recorded.
+void prepararPagina(Ventana& v) {
+  ASSERT_TRUE(v.esperarCargas());
+  webkit_web_view_load_uri(v.vista(), "veldorantika://localhost/prueba-de-arrastre");
+  ASSERT_TRUE(v.esperarCargas(2));
+  const auto r = v.js(R"(
+    document.body.replaceChildren();
+    const area = (id, x) => {
+      const el = document.createElement("div");
+      el.id = id;
+      el.style.cssText = `position: fixed; left: ${x}px; top: 0; width: 400px; height: 300px`;
+      document.body.append(el);
+      for (const tipo of ["dragenter", "dragover", "dragleave", "drop"])
+        el.addEventListener(tipo, (e) => window.__EVENTOS__.push(`${id}:${tipo}:${[...e.dataTransfer.types]}`));
+      return el;
+    };
+    window.__EVENTOS__ = [];
+    window.__PEDIDOS__ = [];
+    window.__SOLTADOS__ = null;
+    const fetchOriginal = window.fetch;
+    window.fetch = (uri, opciones) => {
+      window.__PEDIDOS__.push({ uri: String(uri), cuerpo: opciones?.body });
+      return fetchOriginal(uri, opciones);
+    };
+    const zona = area("zona", 0);
+    area("ajena", 500);
+    zona.addEventListener("dragover", (e) => e.preventDefault());
+    zona.addEventListener("drop", async (e) => {
+      e.preventDefault();
+      const archivos = [...e.dataTransfer.files];
+      window.__SOLTADOS__ = await Promise.all(archivos.map(async (f) =>
+        [f instanceof File, f.name, f.type, f.size, f.lastModified, [...new Uint8Array(await f.arrayBuffer())].join(",")]));
+    });
+    return typeof window.__ARRASTRE__.soltar;)");
+  ASSERT_EQ(r.valor, "\"function\"");
+}
+
+std::string eventos(Ventana& v) {
+  return v.js("return window.__EVENTOS__.join(' ');").valor;
+}
+
+long long modificado(const std::string& ruta) {
+  struct stat datos {};
+  stat(ruta.c_str(), &datos);
+  return static_cast<long long>(datos.st_mtim.tv_sec) * 1000 + datos.st_mtim.tv_nsec / 1000000;
+}
+
+TEST(Arrastre, UnaSoltadaAceptadaEntregaLosArchivosConSusBytes) {
+  prueba::Carpeta carpeta;
+  const std::string huella = carpeta / "huella A.png";
+  std::ofstream(huella, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\xff", 10);
+  const std::string notas = carpeta / "notas.txt";
+  std::ofstream(notas) << "hola";
+  mkdir((carpeta / "subcarpeta").c_str(), 0755);
+
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    Arrastre arrastre(v);
+    arrastre.entrar(100, 100);
+    arrastre.mover(150, 120);
+    arrastre.soltar({huella, carpeta / "subcarpeta", notas}, 150, 120);
+    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 10));
+    EXPECT_EQ(v.js("return window.__SOLTADOS__;").valor,
+              "[[true,\"huella A.png\",\"image/png\",10," + std::to_string(modificado(huella)) +
+                  ",\"137,80,78,71,13,10,26,10,0,255\"],"
+                  "[true,\"notas.txt\",\"text/plain\",4," + std::to_string(modificado(notas)) + ",\"104,111,108,97\"]]");
+    EXPECT_EQ(eventos(v),
+              "\"zona:dragenter:Files zona:dragover:Files zona:dragover:Files zona:dragover:Files zona:drop:Files\"");
+  });
+}
+
+TEST(Arrastre, SobreUnLugarQueNoLaAceptaNoCargaNadaNiNavega) {
+  prueba::Carpeta carpeta;
+  const std::string huella = carpeta / "huella.png";
+  std::ofstream(huella) << "PNG";
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    Arrastre arrastre(v);
+    arrastre.entrar(600, 100);
+    arrastre.soltar({huella}, 600, 100);
+    prueba::esperar([] { return false; }, 0.5);
+    EXPECT_EQ(eventos(v), "\"ajena:dragenter:Files ajena:dragover:Files ajena:dragover:Files ajena:dragleave:Files\"");
+    // The host was not even asked for the bytes.
+    EXPECT_EQ(v.js("return window.__PEDIDOS__.length;").valor, "0");
+    EXPECT_EQ(v.js("return window.__SOLTADOS__;").valor, "null");
+    EXPECT_STREQ(webkit_web_view_get_uri(v.vista()), "veldorantika://localhost/prueba-de-arrastre");
+  });
+}
+
+TEST(Arrastre, DeUnElementoAOtroYFueraDeLaVentana) {
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    Arrastre arrastre(v);
+    arrastre.entrar(100, 100);
+    arrastre.mover(600, 100);
+    arrastre.salir();
+    prueba::esperar([] { return false; }, 0.3);
+    EXPECT_EQ(eventos(v),
+              "\"zona:dragenter:Files zona:dragover:Files ajena:dragenter:Files zona:dragleave:Files "
+              "ajena:dragover:Files ajena:dragleave:Files\"");
+  });
+}
+
+TEST(Arrastre, ElTokenDeUnaSoltadaSirveUnaVezYNingunaRutaSirve) {
+  prueba::Carpeta carpeta;
+  const std::string huella = carpeta / "huella.png";
+  std::ofstream(huella) << "PNG";
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    Arrastre arrastre(v);
+    arrastre.entrar(100, 100);
+    arrastre.soltar({huella}, 100, 100);
+    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 10));
+    const auto otraVez = v.js(R"(
+      const { token } = JSON.parse(window.__PEDIDOS__[0].cuerpo);
+      try { await __PUENTE__.invocar("leer_soltados", { token }); return "servida"; } catch (e) { return e.message; })");
+    EXPECT_EQ(otraVez.valor, "\"Los archivos soltados ya no están disponibles.\"");
+    const auto ruta = v.js(std::string(R"(
+      try { await __PUENTE__.invocar("leer_soltados", { ruta: ")") + huella + R"(" }); return "servida"; }
+      catch (e) { return e.message; })");
+    EXPECT_EQ(ruta.valor, "\"Argumentos no válidos para leer_soltados.\"");
+  });
+}
+
+TEST(Arrastre, EnLaPaginaRealUnaSoltadaEnLaCabeceraNoNavega) {
+  prueba::Carpeta carpeta;
+  const std::string huella = carpeta / "huella.png";
+  std::ofstream(huella) << "PNG";
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    Arrastre arrastre(v);
+    arrastre.entrar(300, 10);
+    arrastre.soltar({huella}, 300, 10);
+    prueba::esperar([] { return false; }, 1);
+    EXPECT_STREQ(webkit_web_view_get_uri(v.vista()), "veldorantika://localhost/index.html");
+    EXPECT_EQ(v.js("return document.getElementById('aplicacion').hidden;").valor, "false");
+  });
+}
+
+}  // namespace
