@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "sesion.h"
 
@@ -186,6 +187,38 @@ TEST(Arrastre, ElTokenDeUnaSoltadaSirveUnaVezYNingunaRutaSirve) {
       try { await __PUENTE__.invocar("leer_soltados", { ruta: ")") + huella + R"(" }); return "servida"; }
       catch (e) { return e.message; })");
     EXPECT_EQ(ruta.valor, "\"Argumentos no válidos para leer_soltados.\"");
+  });
+}
+
+// A real drag through the display server, from another process's window.
+TEST(Arrastre, DesdeOtroProgramaConElRaton) {
+  prueba::Carpeta carpeta;
+  const std::string huella = carpeta / "arrastrada.bmp";
+  std::ofstream(huella, std::ios::binary) << "BM arrastrada";
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    const std::string fuente = std::string(FUENTE_ARRASTRE) + " '" + huella + "' & echo $! > '" + (carpeta / "pid") + "'";
+    ASSERT_EQ(prueba::sistema(fuente), 0);
+    bool hecho = false;
+    int resultado = -1;
+    // xdotool runs beside the main loop, which must go on to take the drag.
+    std::thread usuario([&] {
+      resultado = prueba::sistema(
+          "id=$(timeout 20 xdotool search --sync --onlyvisible --name fuente-de-arrastre | head -n1) && "
+          "xdotool windowmove --sync $id 1500 0 && sleep 0.3 && "
+          "xdotool mousemove 1600 100 sleep 0.2 mousedown 1 sleep 0.2 "
+          "mousemove 1590 105 sleep 0.1 mousemove 1560 110 sleep 0.1 mousemove 1300 115 sleep 0.2 "
+          "mousemove 400 118 sleep 0.2 mousemove 160 120 sleep 0.3 mousemove 150 120 sleep 0.3 mouseup 1");
+      hecho = true;
+    });
+    prueba::esperar([&] { return hecho; }, 60);
+    usuario.join();
+    ASSERT_EQ(resultado, 0);
+    EXPECT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 10));
+    EXPECT_EQ(v.js("return window.__SOLTADOS__.map((f) => f[1] + ' ' + f[5]).join();").valor,
+              "\"arrastrada.bmp 66,77,32,97,114,114,97,115,116,114,97,100,97\"");
+    prueba::sistema("kill $(cat '" + (carpeta / "pid") + "')");
   });
 }
 
