@@ -89,15 +89,19 @@ async function medir({ lado, superpuesta, repeticiones, calidadCruda }) {
     dibujarCrudo(p.ctx, capasVisibles(estado, p.panel.id, p.vista), calidadCruda);
   };
 
-  // The full-resolution filtered copies, as the background would leave them.
-  const t0 = performance.now();
-  for (const panel of [A, B]) {
+  // As on screen: a first redraw leaves copies at the displayed resolution; the
+  // full-resolution ones, which the background would build, are completed now.
+  const completar = (panel) => {
     const c = new OffscreenCanvas(1, 1).getContext("2d");
     dibujarCapa(c, { panel, imagen: panel.imagen, t: { centro: { x: 0, y: 0 }, escala: 1, grados: 0, ajuste: 1 }, opacidad: 1 });
-  }
+  };
+  redibujo(pantalla);
+  const t0 = performance.now();
+  completar(A);
+  completar(B);
   const completa = (performance.now() - t0) / 2;
 
-  const tiempos = { crudo: [], arrastre: [], brillo: [] };
+  const tiempos = { crudo: [], arrastre: [], brillo: [], crudoZoom: [], arrastreZoom: [] };
   for (let i = 0; i < 3; i++) { redibujo(crudo); redibujo(pantalla); }
   for (let i = 0; i < repeticiones; i++) {
     tiempos.crudo.push(redibujo(crudo));
@@ -109,8 +113,18 @@ async function medir({ lado, superpuesta, repeticiones, calidadCruda }) {
     A.brillo += i % 2 ? -1 : 1;
     tiempos.brillo.push(redibujo(pantalla));
   }
+  // Zoomed in, the full-resolution copies are drawn.
+  for (const panel of [A, B]) panel.zoom = 3;
+  completar(A);
+  for (let i = 0; i < 3; i++) { redibujo(crudo); redibujo(pantalla); }
+  for (let i = 0; i < repeticiones; i++) {
+    tiempos.crudoZoom.push(redibujo(crudo));
+    A.pan.x += i % 2 ? -3 : 3;
+    tiempos.arrastreZoom.push(redibujo(pantalla));
+  }
   for (const p of [A, B]) p.imagen.fuente.close();
-  return { completa, crudo: mediana(tiempos.crudo), arrastre: mediana(tiempos.arrastre), brillo: mediana(tiempos.brillo) };
+  const m = Object.fromEntries(Object.entries(tiempos).map(([k, v]) => [k, mediana(v)]));
+  return { completa, ...m };
 }
 
 window.__BANCO__ = { medir };

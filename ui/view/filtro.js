@@ -6,10 +6,11 @@
 // Filtering costs several nanoseconds a pixel, far too much to repeat on every
 // redraw of a large print, so the filtered pixels of each image are kept and
 // rebuilt only when the image or its filter settings change. On screen a change
-// is first answered with a copy filtered at the displayed resolution, from
-// unfiltered pixels reduced once and kept, so that a slider step costs about the
-// displayed pixels; the full-resolution copy follows in the background, in
-// short slices, once the settings have stopped changing.
+// is answered with a copy filtered at the displayed resolution, from unfiltered
+// pixels reduced once and kept, so that a slider step costs about the displayed
+// pixels; that copy also draws faster than the full image. The full-resolution
+// copy, for zooming in and for the loupe, follows in the background, in short
+// slices, once the settings have stopped changing.
 import { limitar } from "../model/numeros.js";
 
 /**
@@ -27,6 +28,8 @@ import { limitar } from "../model/numeros.js";
 const PAUSA_COMPLETA = 250;
 /** Pixels filtered in one background slice: a few milliseconds of work. */
 const PIXELES_FRANJA = 1 << 18;
+/** A reduced copy still serves when drawn at most this little larger than its own size. */
+const NITIDEZ_SUFICIENTE = 0.98;
 
 const PESO_R = 0.2126;
 const PESO_G = 0.7152;
@@ -100,8 +103,10 @@ const filtradas = new WeakMap();
  * Without `alMejorar` the copy is the full-resolution one, filtered now if it is
  * not ready. With it (a screen canvas, redrawn every frame) a change of image or
  * settings is answered with a copy at the resolution asked for, bounded by the
- * target surface's own pixel count, and `alMejorar` is called once the
- * full-resolution copy has replaced it.
+ * target surface's own pixel count; that copy keeps serving while it is sharp
+ * enough, since a small copy draws faster than the full image. When more
+ * detail is asked for, the full-resolution copy serves once it is ready, and
+ * `alMejorar` is called when it becomes ready.
  *
  * @param {AjustesFiltro} ajustes the panel's current settings
  * @param {ImagenCargada} imagen
@@ -112,26 +117,32 @@ const filtradas = new WeakMap();
  */
 export function imagenFiltrada(ajustes, imagen, densidad, pixelesDestino, alMejorar) {
   const f = filtradaVigente(imagen, ajustes);
+  if (!alMejorar) return completa(f, imagen);
+  if (f.provisional && f.provisional.width >= imagen.ancho * densidad * NITIDEZ_SUFICIENTE) return f.provisional;
   if (f.completa) return f.completa;
-
-  if (!alMejorar) {
-    cancelarEspera(f);
-    f.provisional = null;
-    const tarea = tareaCompleta(imagen, f.ajustes);
-    while (!tarea.franja());
-    f.completa = tarea.terminar();
-    return f.completa;
-  }
-
   if (!f.provisional) {
     const escala = Math.min(1, densidad, Math.sqrt(pixelesDestino / (imagen.ancho * imagen.alto)));
     const ancho = Math.max(1, Math.round(imagen.ancho * escala));
     const alto = Math.max(1, Math.round(imagen.alto * escala));
-    if (ancho === imagen.ancho && alto === imagen.alto) return imagenFiltrada(ajustes, imagen, densidad, pixelesDestino, null);
+    if (ancho === imagen.ancho && alto === imagen.alto) return completa(f, imagen);
     f.provisional = copiaReducida(f, imagen, ancho, alto);
     programarCompleta(f, imagen, alMejorar);
   }
   return f.provisional;
+}
+
+/**
+ * The full-resolution copy, filtered now if the background has not finished it.
+ * @param {Filtrada} f @param {ImagenCargada} imagen
+ */
+function completa(f, imagen) {
+  if (!f.completa) {
+    cancelarEspera(f);
+    const tarea = tareaCompleta(imagen, f.ajustes);
+    while (!tarea.franja());
+    f.completa = tarea.terminar();
+  }
+  return f.completa;
 }
 
 /**
@@ -226,7 +237,6 @@ function programarCompleta(f, imagen, alMejorar) {
     }
     f.espera = null;
     f.completa = tarea.terminar();
-    f.provisional = null;
     alMejorar();
   };
   f.espera = setTimeout(() => {
