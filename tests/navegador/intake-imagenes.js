@@ -49,6 +49,15 @@ for r in recetas:
         im = im.convert("RGB").convert("P", palette=Image.ADAPTIVE, colors=4)
     elif modo != im.mode:
         im = im.convert(modo)
+    if "visible" in r:
+        # Fully transparent but for the listed pixels, which stay opaque.
+        im = im.convert("RGBA")
+        visibles = {tuple(p) for p in r["visible"]}
+        px = im.load()
+        for y in range(im.height):
+            for x in range(im.width):
+                if (x, y) not in visibles:
+                    px[x, y] = (0, 0, 0, 0)
     if r.get("esquinaTransparente"):
         px = im.load()
         for y in range(im.height // 2):
@@ -71,8 +80,9 @@ for r in recetas:
 /**
  * Writes the images of the recipes and returns their bytes by file name.
  * A recipe: archivo, formato ("PNG", "JPEG", "BMP"), ancho, alto, and optionally
- * modo (a PIL mode or "I;16"), niveles, esquinaTransparente, opciones (encoder
- * options), orientacion (an EXIF orientation), entrelazado, arribaAbajo, ruido.
+ * modo (a PIL mode or "I;16"), niveles, esquinaTransparente, visible (the only
+ * pixels left opaque, [x, y] each), opciones (encoder options), orientacion (an
+ * EXIF orientation), entrelazado, arribaAbajo, ruido.
  * @param {object[]} recetas
  * @returns {Record<string, Buffer>}
  */

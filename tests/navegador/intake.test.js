@@ -22,9 +22,13 @@ const HUELLA = pngDePrueba(500, 400);
 const OTRA = pngDePrueba(300, 200);
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
-let servidor, navegador, jpeg;
+let servidor, navegador, generadas;
 before(async () => {
-  ({ "foto.jpg": jpeg } = crearImagenes([{ archivo: "foto.jpg", formato: "JPEG", modo: "RGB", ancho: 64, alto: 48, ruido: true }]));
+  generadas = crearImagenes([
+    { archivo: "foto.jpg", formato: "JPEG", modo: "RGB", ancho: 64, alto: 48, ruido: true },
+    { archivo: "vacia.png", formato: "PNG", ancho: 300, alto: 200, visible: [] },
+    { archivo: "un-punto.png", formato: "PNG", ancho: 300, alto: 200, visible: [[299, 199]] },
+  ]);
   servidor = await servir();
   navegador = await lanzarNavegador();
 });
@@ -146,7 +150,10 @@ test("refused and damaged files are named with their reason; the panel keeps its
       ["informe.pdf", Buffer.from("%PDF-1.4\n", "latin1"), "El formato PDF todavía no se admite." + USE],
       ["basura.bmp", Buffer.from("BM esto no es un mapa de bits", "latin1"), DANADO],
       ["cortada.png", OTRA.subarray(0, OTRA.length >> 1), DANADO],
-      ["cortada.jpg", jpeg.subarray(0, jpeg.length >> 1), DANADO],
+      ["cortada.jpg", generadas["foto.jpg"].subarray(0, generadas["foto.jpg"].length >> 1), DANADO],
+      ["sin-fin.jpg", generadas["foto.jpg"].subarray(0, generadas["foto.jpg"].length - 2), DANADO],
+      // Some web views hand back a blank picture for a broken file instead of failing.
+      ["vacia.png", generadas["vacia.png"], DANADO],
     ];
     await elegir(pagina, "A", "huella.png", HUELLA);
     await esperarPastilla(pagina, "A", "huella.png (500×400 px)");
@@ -157,6 +164,13 @@ test("refused and damaged files are named with their reason; the panel keeps its
       assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)", nombre);
     }
     assert.equal(await hayCambios(pagina), false);
+  }));
+
+test("a single visible pixel, in the picture's last row, is enough to load it", () =>
+  conPagina(async (pagina) => {
+    await elegir(pagina, "A", "un-punto.png", generadas["un-punto.png"]);
+    await esperarPastilla(pagina, "A", "un-punto.png (300×200 px)");
+    assert.equal(await hayDialogoTrasEspera(pagina), false);
   }));
 
 test("a file that cannot be read at all is reported with the generic text and logged", () =>

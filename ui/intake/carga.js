@@ -34,13 +34,38 @@ export async function abrirImagen(archivo) {
   let mapa;
   try {
     mapa = await createImageBitmap(new Blob([bytes], { type: tipo.mime }));
-    const sha256 = await sha256Hex(bytes);
-    return { identidad: { nombre: archivo.name, sha256 }, mapa };
+    if (muestraAlgo(mapa)) return { identidad: { nombre: archivo.name, sha256: await sha256Hex(bytes) }, mapa };
   } catch {
-    mapa?.close();
-    await avisar(TITULO_CARGA, `${archivo.name}\nEl archivo está dañado o incompleto.`);
-    return null;
+    // Decoding or digesting failed: the file is told to be damaged below.
   }
+  mapa?.close();
+  await avisar(TITULO_CARGA, `${archivo.name}\nEl archivo está dañado o incompleto.`);
+  return null;
+}
+
+/** Rows of a decoded picture looked at in one step by `muestraAlgo`. */
+const FILAS_POR_PASO = 64;
+
+/**
+ * Whether a decoded picture has at least one pixel that is not fully transparent.
+ * Some web views (WebKitGTK among them) do not fail on a truncated or corrupt
+ * file but hand back a blank picture of the declared size; a picture with
+ * nothing to see is taken as a failed decode. The rows are looked at a band at
+ * a time, stopping at the first visible pixel, so an opaque picture costs one band.
+ * @param {ImageBitmap} mapa
+ */
+function muestraAlgo(mapa) {
+  const { width, height } = mapa;
+  const banda = new OffscreenCanvas(width, Math.min(FILAS_POR_PASO, height));
+  const contexto = banda.getContext("2d", { willReadFrequently: true });
+  for (let y = 0; y < height; y += banda.height) {
+    const filas = Math.min(banda.height, height - y);
+    contexto.clearRect(0, 0, width, banda.height);
+    contexto.drawImage(mapa, 0, y, width, filas, 0, 0, width, filas);
+    const { data } = contexto.getImageData(0, 0, width, filas);
+    for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) return true;
+  }
+  return false;
 }
 
 /**
