@@ -24,6 +24,11 @@ struct CasoNombre {
   std::string extension;                // the default extension
 };
 
+// How a case shows in the test's name and in failures.
+void PrintTo(const CasoNombre& caso, std::ostream* os) {
+  *os << (caso.cabecera ? testing::PrintToString(*caso.cabecera) : "sin cabecera");
+}
+
 n::Cabeceras conNombre(const std::optional<std::string>& valor) {
   n::Cabeceras cabeceras{{"Content-Type", "application/octet-stream"}};
   if (valor) cabeceras.push_back({"nombre", *valor});
@@ -100,6 +105,10 @@ struct CasoExtension {
   std::string ruta, extension, esperada;
 };
 
+void PrintTo(const CasoExtension& caso, std::ostream* os) {
+  *os << caso.ruta << " + " << caso.extension;
+}
+
 class ConExtension : public testing::TestWithParam<CasoExtension> {};
 
 TEST_P(ConExtension, AnadeLaExtensionSoloAUnNombreQueNoLaTiene) {
@@ -162,6 +171,10 @@ struct CasoFalla {
   std::string nombre;   // inside the temporary folder
   std::string mensaje;  // the system's message and code
 };
+
+void PrintTo(const CasoFalla& caso, std::ostream* os) {
+  *os << caso.nombre;
+}
 
 class FallaEscritura : public testing::TestWithParam<CasoFalla> {};
 
