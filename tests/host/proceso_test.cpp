@@ -38,10 +38,19 @@ Terminado esperarProceso(pid_t pid, double segundos) {
 
 class Senal : public testing::TestWithParam<int> {};
 
+// The program needs nothing beside it: a lone copy in another folder runs,
+// started from yet another working folder.
 TEST_P(Senal, TerminaEnSeguidaConCero) {
+  prueba::Carpeta carpeta;
+  const std::string copia = carpeta / "veldorantika-print";
+  ASSERT_EQ(prueba::sistema(std::string("cp ") + PROGRAMA + " '" + copia + "'"), 0);
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_addchdir_np(&acciones, "/");
   pid_t pid = 0;
-  char* argumentos[] = {const_cast<char*>(PROGRAMA), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, PROGRAMA, nullptr, nullptr, argumentos, environ), 0);
+  char* argumentos[] = {const_cast<char*>(copia.c_str()), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, copia.c_str(), &acciones, nullptr, argumentos, environ), 0);
+  posix_spawn_file_actions_destroy(&acciones);
   // Its window is on the screen.
   ASSERT_EQ(prueba::sistema("timeout 30 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
                             " --name 'VELDORANTIKA PRINT' >/dev/null"),
