@@ -155,3 +155,17 @@ test("exports leave the workspace unchanged: closing afterwards asks nothing", a
   assert.equal(await tituloDialogo(pagina), null);
   await contexto.close();
 });
+
+test("a turned image too large for the encoder is refused with a message and saves nothing", async () => {
+  const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base);
+  // 30000 × 10 turned 45° needs a 21220 × 21220 surface, beyond what the browser can encode.
+  await cargarPng(pagina, "A", "tira.png", cuadrantes(30000, 10));
+  await deslizar(pagina, enPanel("A", "rotacion"), 45);
+  await pagina.click(BOTON_A);
+  await pagina.waitForSelector("dialog[open]", { timeout: 60000 });
+  assert.equal(await tituloDialogo(pagina), "No se pudo exportar");
+  assert.equal(await pagina.textContent("dialog[open] p"), "La imagen es demasiado grande para exportarla.");
+  assert.equal(await guardados(pagina), 0);
+  assert.deepEqual(errores, []);
+  await contexto.close();
+});
