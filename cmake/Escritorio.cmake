@@ -35,12 +35,11 @@ configure_file("${XML_RECURSOS}.in" "${XML_RECURSOS}" COPYONLY)
 set(C_RECURSOS "${DIR_ICONOS}/iconos-recursos.c")
 add_custom_command(
   OUTPUT "${C_RECURSOS}"
-  COMMAND "${GLIB_COMPILE_RESOURCES}" --generate-source --target "${C_RECURSOS}"
-          --sourcedir "${DIR_ICONOS}" "${XML_RECURSOS}"
+  COMMAND "${GLIB_COMPILE_RESOURCES}" --generate-source --manual-register --c-name veldorantika_iconos
+          --target "${C_RECURSOS}" --sourcedir "${DIR_ICONOS}" "${XML_RECURSOS}"
   DEPENDS "${XML_RECURSOS}" ${PNG_ICONOS}
   COMMENT "Iconos embebidos")
-add_library(veldorantika_iconos OBJECT "${C_RECURSOS}")
-target_link_libraries(veldorantika_iconos PRIVATE PkgConfig::WEBKITGTK)
+target_sources(veldorantika_gtk PRIVATE "${C_RECURSOS}")
 
 # Windows: the .ico of the version record's icon group.
 set(ICO "${CMAKE_BINARY_DIR}/windows/veldorantika-print.ico")
@@ -77,7 +76,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgtk-4-1, libwebkitgtk-6.0-4, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
-set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/paquete")
 include(CPack)
 
 # Checks of the desktop files, the Windows resources and the package.

@@ -13,6 +13,7 @@
 #include "gtk/arrastre.h"
 #include "gtk/dialogo_guardar.h"
 
+extern "C" void veldorantika_iconos_register_resource(void);
 extern const veldorantika::nucleo::Incrustado SCRIPTS_INCRUSTADOS[];
 extern const std::size_t SCRIPTS_INCRUSTADOS_cantidad;
 
@@ -21,6 +22,8 @@ namespace veldorantika::gtk {
 namespace {
 
 using nucleo::Respuesta;
+
+constexpr const char* RUTA_ICONOS = "/com/veldorantika/print/icons/hicolor";
 
 void finalizar(WebKitURISchemeRequest* pedido, Respuesta respuesta) {
   // The answer's bytes move into GBytes without a copy.
@@ -122,11 +125,19 @@ Anfitrion::~Anfitrion() {
 }
 
 int Anfitrion::ejecutar() {
+  // The program name is the X11 window class, which the desktop entry's
+  // StartupWMClass names, so the task bar groups the window with its launcher.
+  g_set_prgname(std::string(nucleo::ID_APLICACION).c_str());
   if (!gtk_init_check()) {
     std::cerr << "no se pudo iniciar la aplicación: no se pudo abrir la pantalla" << std::endl;
     return EXIT_FAILURE;
   }
   g_set_application_name(std::string(nucleo::PRODUCTO).c_str());
+  // The icons travel inside the executable, so the window finds its icon
+  // whether the program is installed or run from its build folder.
+  veldorantika_iconos_register_resource();
+  gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), RUTA_ICONOS);
+  gtk_window_set_default_icon_name(std::string(nucleo::ID_APLICACION).c_str());
 
   // The session ending (sign-out, shutdown, a terminal closing) ends the
   // program at once with status 0; no close request reaches the page.
@@ -240,6 +251,7 @@ void Anfitrion::crearVentana() {
   ventana_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_application(ventana_, aplicacion_);
   gtk_window_set_title(ventana_, std::string(config.titulo).c_str());
+  gtk_window_set_icon_name(ventana_, std::string(nucleo::ID_APLICACION).c_str());
   gtk_window_set_default_size(ventana_, config.ancho, config.alto);
   gtk_window_set_resizable(ventana_, TRUE);
   gtk_window_set_child(ventana_, widget);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "sesion.h"
 
@@ -39,6 +40,42 @@ TEST(VentanaPrincipal, TituloTamanoYTamanoMinimo) {
     EXPECT_EQ(indicaciones.min_width, 900);
     EXPECT_EQ(indicaciones.min_height, 640);
     EXPECT_FALSE(indicaciones.flags & PMaxSize);
+  });
+  EXPECT_EQ(estado, 0);
+}
+
+TEST(VentanaPrincipal, IconoDeLaAplicacionYClaseDeVentana) {
+  std::unique_ptr<veldorantika::gtk::Anfitrion> anfitrion(nuevo());
+  const int estado = prueba::correr(*anfitrion, [](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    EXPECT_STREQ(gtk_window_get_icon_name(v.ventana()), "com.veldorantika.print");
+
+    // The icon comes from the executable itself, at every size the theme asks for.
+    GtkIconTheme* tema = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(v.ventana())));
+    ASSERT_TRUE(gtk_icon_theme_has_icon(tema, "com.veldorantika.print"));
+    for (int lado : {16, 24, 32, 48, 64, 256}) {
+      GtkIconPaintable* icono = gtk_icon_theme_lookup_icon(tema, "com.veldorantika.print", nullptr, lado, 1,
+                                                           GTK_TEXT_DIR_NONE, static_cast<GtkIconLookupFlags>(0));
+      GFile* archivo = gtk_icon_paintable_get_file(icono);
+      ASSERT_NE(archivo, nullptr) << lado;
+      char* uri = g_file_get_uri(archivo);
+      const std::string esperado = "/icons/hicolor/" + std::to_string(lado) + "x" + std::to_string(lado) + "/apps/";
+      EXPECT_NE(std::string(uri).find(esperado), std::string::npos) << uri;
+      EXPECT_EQ(std::string(uri).rfind("resource:///com/veldorantika/print/icons/", 0), 0u) << uri;
+      g_free(uri);
+      g_object_unref(archivo);
+      g_object_unref(icono);
+    }
+
+    // The X11 window class matches the launcher's StartupWMClass.
+    GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(v.ventana()));
+    ASSERT_TRUE(GDK_IS_X11_SURFACE(superficie));
+    Display* pantalla = gdk_x11_display_get_xdisplay(gdk_surface_get_display(superficie));
+    XClassHint clase{};
+    ASSERT_TRUE(XGetClassHint(pantalla, gdk_x11_surface_get_xid(superficie), &clase));
+    EXPECT_STREQ(clase.res_name, "com.veldorantika.print");
+    XFree(clase.res_name);
+    XFree(clase.res_class);
   });
   EXPECT_EQ(estado, 0);
 }

@@ -241,7 +241,9 @@ test("About shows the host's version and what the program is", async () => {
     "Es una herramienta de apoyo para comparar huellas a simple vista. No detecta minucias ni calcula coincidencias: la conclusión es del perito.",
     "El programa funciona sin internet y no envía las imágenes ni los datos del caso.",
   ]);
-  assert.match(lineas[3], /GTK/);
+  // Further lines name the components the program is built on, with their licences.
+  assert.match(lineas[3], /GTK 4.*LGPL.*WebKitGTK/);
+  assert.match(lineas[4], /Roboto.*Apache 2\.0/);
   await contexto.close();
 });
 

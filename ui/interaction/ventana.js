@@ -31,6 +31,12 @@ import { limpiar, marcar } from "./marcadores.js";
  */
 
 const TITULO_APLICACION = "VELDORANTIKA PRINT";
+
+/** The About dialog's lines on the components the program is built on and their licences. */
+const COMPONENTES = Object.freeze([
+  "Componentes: GTK 4 y GLib (licencia LGPL 2.1 o posterior) y WebKitGTK (licencias LGPL 2.1 y BSD de 2 cláusulas), del sistema.",
+  "Tipografías del sistema: Roboto (licencia Apache 2.0), Noto Color Emoji y STIX Two (licencia SIL Open Font 1.1).",
+]);
 const TEXTO_FALLO_LECTURA = "Ocurrió un error al leer el archivo.";
 
 /**
@@ -190,7 +196,7 @@ async function mostrarAcerca() {
       `Versión ${version} (beta)`,
       "Es una herramienta de apoyo para comparar huellas a simple vista. No detecta minucias ni calcula coincidencias: la conclusión es del perito.",
       "El programa funciona sin internet y no envía las imágenes ni los datos del caso.",
-      "Construido con GTK 4 y WebKitGTK.",
+      ...COMPONENTES,
     ].join("\n"),
   );
 }
