@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/mayusculas.h"
+#include "core/utf8.h"
 
 namespace veldorantika::nucleo {
 
@@ -18,24 +19,6 @@ int valorHex(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-void anadirPunto(std::string& salida, std::uint32_t punto) {
-  if (punto < 0x80) {
-    salida += static_cast<char>(punto);
-  } else if (punto < 0x800) {
-    salida += static_cast<char>(0xC0 | (punto >> 6));
-    salida += static_cast<char>(0x80 | (punto & 0x3F));
-  } else if (punto < 0x10000) {
-    salida += static_cast<char>(0xE0 | (punto >> 12));
-    salida += static_cast<char>(0x80 | ((punto >> 6) & 0x3F));
-    salida += static_cast<char>(0x80 | (punto & 0x3F));
-  } else {
-    salida += static_cast<char>(0xF0 | (punto >> 18));
-    salida += static_cast<char>(0x80 | ((punto >> 12) & 0x3F));
-    salida += static_cast<char>(0x80 | ((punto >> 6) & 0x3F));
-    salida += static_cast<char>(0x80 | (punto & 0x3F));
-  }
 }
 
 constexpr std::uint32_t REEMPLAZO = 0xFFFD;
@@ -93,7 +76,7 @@ std::string decodificarUtf8(std::string_view bytes) {
         faltan = 3;
         punto = b & 0x07;
       } else {
-        anadirPunto(salida, REEMPLAZO);
+        anadirUtf8(salida, REEMPLAZO);
       }
       continue;
     }
@@ -102,16 +85,16 @@ std::string decodificarUtf8(std::string_view bytes) {
       faltan = 0;
       menor = 0x80;
       mayor = 0xBF;
-      anadirPunto(salida, REEMPLAZO);
+      anadirUtf8(salida, REEMPLAZO);
       continue;
     }
     ++i;
     menor = 0x80;
     mayor = 0xBF;
     punto = (punto << 6) | (b & 0x3F);
-    if (--faltan == 0) anadirPunto(salida, punto);
+    if (--faltan == 0) anadirUtf8(salida, punto);
   }
-  if (faltan > 0) anadirPunto(salida, REEMPLAZO);
+  if (faltan > 0) anadirUtf8(salida, REEMPLAZO);
   return salida;
 }
 
