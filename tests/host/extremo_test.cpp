@@ -5,6 +5,8 @@
 // run time by Python's imaging library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -211,6 +213,95 @@ class FuenteDeArrastre {
   std::string pid_;
 };
 
+// Drops a file on a point of the page through the window's drop target, as
+// GTK drives it when a drag from the desktop ends there: for loading images
+// quickly where the drag itself is not what a test looks at.
+void soltar(Ventana& v, const std::string& ruta, double x, double y) {
+  GtkDropTarget* objetivo = nullptr;
+  GListModel* controladores = gtk_widget_observe_controllers(GTK_WIDGET(v.vista()));
+  for (guint i = 0; i < g_list_model_get_n_items(controladores); ++i) {
+    auto* c = static_cast<GtkEventController*>(g_list_model_get_item(controladores, i));
+    if (GTK_IS_DROP_TARGET(c) && gtk_event_controller_get_propagation_phase(c) == GTK_PHASE_CAPTURE)
+      objetivo = GTK_DROP_TARGET(c);
+    g_object_unref(c);
+  }
+  g_object_unref(controladores);
+  ASSERT_NE(objetivo, nullptr);
+  GdkDragAction accion{};
+  g_signal_emit_by_name(objetivo, "enter", x, y, &accion);
+  GSList* archivos = g_slist_prepend(nullptr, g_file_new_for_path(ruta.c_str()));
+  GValue valor = G_VALUE_INIT;
+  g_value_init(&valor, GDK_TYPE_FILE_LIST);
+  g_value_take_boxed(&valor, gdk_file_list_new_from_list(archivos));
+  gboolean tomado = FALSE;
+  g_signal_emit_by_name(objetivo, "drop", &valor, x, y, &tomado);
+  g_value_unset(&valor);
+  g_slist_free_full(archivos, g_object_unref);
+}
+
+// Loads a drawn print into a panel by dropping it on the panel's canvas, and
+// waits until the panel shows it.
+void cargar(Ventana& v, const char* id, const Huella& h, const prueba::Carpeta& carpeta) {
+  const std::string ruta = carpeta / h.nombre;
+  dibujar(ruta, h);
+  const Lienzo l = lienzo(v, id);
+  soltar(v, ruta, l.x + l.ancho / 2, l.y + l.alto / 2);
+  const std::string pildora = h.nombre + " (" + std::to_string(h.ancho) + "×" + std::to_string(h.alto) + " px)";
+  ASSERT_TRUE(esperarPagina(v, std::string("__P__.texto('") + id + "', 'archivo-nombre') === " + textoJs(pildora)))
+      << v.js(std::string("return __P__.texto('") + id + "', 'archivo-nombre');").valor;
+}
+
+// Sets a slider as moving it does: its value, then an input event.
+void deslizar(Ventana& v, const std::string& deslizador, double valor) {
+  v.js("const s = " + deslizador + "; s.value = '" + std::to_string(valor) +
+       "'; s.dispatchEvent(new Event('input', { bubbles: true }));");
+}
+
+// A pixel read from the page, [r, g, b, a], within a tolerance of every
+// channel of the one expected.
+testing::AssertionResult parecido(const std::string& leido, std::array<int, 4> esperado, int tolerancia = 1) {
+  std::array<int, 4> p{};
+  if (std::sscanf(leido.c_str(), "[%d,%d,%d,%d]", &p[0], &p[1], &p[2], &p[3]) != 4)
+    return testing::AssertionFailure() << "no es un píxel: " << leido;
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(p[i] - esperado[i]) > tolerancia)
+      return testing::AssertionFailure() << leido << " en vez de [" << esperado[0] << "," << esperado[1] << ","
+                                         << esperado[2] << "," << esperado[3] << "]";
+  return testing::AssertionSuccess();
+}
+
+// A colour through the panel's filter: brightness, contrast, grayscale and
+// inversion, in that order, each channel clamped after each step.
+std::array<int, 4> filtrado(const int (&color)[3], double brillo, double contraste, double grises, bool invertir) {
+  double c[3];
+  for (int i = 0; i < 3; ++i) {
+    const double b = std::clamp(color[i] / 255.0 * brillo / 100, 0.0, 1.0);
+    c[i] = std::clamp((b - 0.5) * contraste / 100 + 0.5, 0.0, 1.0);
+  }
+  const double luz = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+  const double g = grises / 100;
+  std::array<int, 4> r{0, 0, 0, 255};
+  for (int i = 0; i < 3; ++i) {
+    const double v = (1 - g) * c[i] + g * luz;
+    r[i] = int(std::lround(255 * (invertir ? 1 - v : v)));
+  }
+  return r;
+}
+
+// Where a point of the unrotated image, given as fractions, lies on the canvas
+// of a panel showing it fitted, turned by `grados`, zoomed and panned by `pan`
+// (layout pixels).
+struct Punto {
+  double x, y;
+};
+Punto enLienzo(const Lienzo& l, const Huella& h, double nx, double ny, double grados = 0, double zoom = 1,
+               Punto pan = {0, 0}) {
+  const double e = ajuste(l, h) * zoom;
+  const double dx = (nx - 0.5) * h.ancho * e, dy = (ny - 0.5) * h.alto * e;
+  const double r = grados * M_PI / 180;
+  return {l.ancho / 2 + pan.x + dx * std::cos(r) - dy * std::sin(r), l.alto / 2 + pan.y + dx * std::sin(r) + dy * std::cos(r)};
+}
+
 // A mapped window of this process of the given kind, once there is one.
 GtkWindow* esperarVentana(GType tipo) {
   GtkWindow* encontrada = nullptr;
@@ -294,6 +385,179 @@ TEST(Usuario, LaMuestraBSeCargaConElSelectorDeArchivosDelSistema) {
     const Lienzo l = lienzo(v, "B");
     EXPECT_EQ(pixel(v, "B", l.ancho / 2, l.alto / 2), gris(grisFiltrado(ROJO)));
     EXPECT_EQ(v.js("return __P__.texto('A', 'archivo-nombre');").valor, "\"Sin archivo\"");
+  });
+}
+
+// The centres of the two blocks, as fractions of the image.
+constexpr double AZUL_X = (CAJA_AZUL[0] + CAJA_AZUL[2]) / 2, AZUL_Y = (CAJA_AZUL[1] + CAJA_AZUL[3]) / 2;
+
+std::string pixelEn(Ventana& v, const char* id, Punto p) {
+  return pixel(v, id, p.x, p.y);
+}
+
+TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
+  prueba::Carpeta carpeta;
+  const Huella h{"huella.png", 400, 300};
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    cargar(v, "A", h, carpeta);
+    const Lienzo l = lienzo(v, "A");
+    const Punto centro = enLienzo(l, h, 0.5, 0.5), fondo = enLienzo(l, h, 0.8, 0.8);
+
+    struct Caso {
+      double brillo, contraste, grises;
+      bool invertir;
+    };
+    for (const Caso& c : {Caso{100, 100, 100, false}, Caso{150, 100, 100, false}, Caso{150, 100, 0, false},
+                          Caso{100, 200, 0, false}, Caso{60, 140, 40, true}}) {
+      SCOPED_TRACE(testing::Message() << c.brillo << " " << c.contraste << " " << c.grises << " " << c.invertir);
+      deslizar(v, "__P__.parte('A', 'brillo')", c.brillo);
+      deslizar(v, "__P__.parte('A', 'contraste')", c.contraste);
+      deslizar(v, "__P__.parte('A', 'grises')", c.grises);
+      if ((v.js("return __P__.parte('A', 'invertir').getAttribute('aria-pressed');").valor == "\"true\"") != c.invertir)
+        Usuario(v).clic("__P__.parte('A', 'invertir')");
+      EXPECT_EQ(v.js("return ['brillo', 'contraste', 'grises'].map((n) => __P__.texto('A', n + '-valor')).join(' ');").valor,
+                "\"" + std::to_string(int(c.brillo)) + "% " + std::to_string(int(c.contraste)) + "% " +
+                    std::to_string(int(c.grises)) + "%\"");
+      EXPECT_TRUE(parecido(pixelEn(v, "A", centro), filtrado(ROJO, c.brillo, c.contraste, c.grises, c.invertir)));
+      EXPECT_TRUE(parecido(pixelEn(v, "A", fondo), filtrado(FONDO, c.brillo, c.contraste, c.grises, c.invertir)));
+    }
+
+    // Turned a quarter clockwise, the blue block goes from the upper left to the upper right.
+    const auto azul = filtrado(AZUL, 60, 140, 40, true), claro = filtrado(FONDO, 60, 140, 40, true);
+    EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, AZUL_X, AZUL_Y)), azul));
+    deslizar(v, "__P__.parte('A', 'rotacion')", 90);
+    EXPECT_EQ(v.js("return __P__.texto('A', 'rotacion-valor');").valor, "\"90°\"");
+    EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, AZUL_X, AZUL_Y, 90)), azul));
+    EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, AZUL_X, AZUL_Y)), claro));
+    // Where the image's right part lay, beside the turned outline, the canvas is clear.
+    EXPECT_EQ(pixelEn(v, "A", enLienzo(l, h, 0.9, 0.5)), "[0,0,0,0]");
+    Usuario(v).clic("__P__.parte('A', 'cero')");
+    EXPECT_EQ(v.js("return __P__.texto('A', 'rotacion-valor');").valor, "\"0°\"");
+    EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, AZUL_X, AZUL_Y)), azul));
+  });
+}
+
+TEST(Usuario, LaRuedaAmpliaYElRatonArrastraLaImagen) {
+  prueba::Carpeta carpeta;
+  const Huella h{"huella.png", 400, 300};
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    cargar(v, "A", h, carpeta);
+    Usuario u(v);
+    const Lienzo l = lienzo(v, "A");
+    const auto rojo = filtrado(ROJO, 100, 100, 100, false), claro = filtrado(FONDO, 100, 100, 100, false);
+    // Just beyond the image's right edge at zoom 1; inside it from 115% on.
+    const Punto fuera = {enLienzo(l, h, 1, 0.5).x + 8, l.alto / 2};
+    EXPECT_EQ(pixelEn(v, "A", fuera), "[0,0,0,0]");
+
+    struct Paso {
+      int boton;
+      const char* zoom;
+    };
+    u.mover(l.x + l.ancho / 2, l.y + l.alto / 2);
+    for (const Paso& p : {Paso{4, "115%"}, Paso{4, "130%"}, Paso{5, "115%"}, Paso{5, "100%"}, Paso{5, "85%"}}) {
+      ASSERT_EQ(aLaVez("xdotool click " + std::to_string(p.boton)), 0);
+      EXPECT_TRUE(esperarPagina(v, std::string("__P__.texto('A', 'zoom-valor') === '") + p.zoom + "'", 5))
+          << p.boton << " " << p.zoom << " " << v.js("return __P__.texto('A', 'zoom-valor');").valor;
+    }
+    EXPECT_EQ(pixelEn(v, "A", fuera), "[0,0,0,0]");
+    ASSERT_EQ(aLaVez("xdotool click 4"), 0);
+    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '100%'", 5));
+    ASSERT_EQ(aLaVez("xdotool click 4"), 0);
+    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '115%'", 5));
+    EXPECT_TRUE(parecido(pixelEn(v, "A", fuera), claro));
+    // The wheel over the canvas never scrolls the page, which is taller than the window.
+    EXPECT_EQ(v.js("return [document.scrollingElement.scrollHeight > innerHeight, scrollY];").valor, "[true,0]");
+
+    // A press, a path of moves and a release: the image follows the pointer.
+    const std::string desde = u.en(l.x + l.ancho / 2, l.y + l.alto / 2);
+    std::string camino;
+    for (int i = 1; i <= 6; ++i) camino += " mousemove " + u.en(l.x + l.ancho / 2 + 10 * i, l.y + l.alto / 2 + 7 * i) + " sleep 0.05";
+    ASSERT_EQ(aLaVez("xdotool mousemove " + desde + " sleep 0.1 mousedown 1 sleep 0.1" + camino + " sleep 0.1 mouseup 1"), 0);
+    const Punto movido = enLienzo(l, h, 0.5, 0.5, 0, 1.15, {60, 42});
+    EXPECT_TRUE(parecido(pixelEn(v, "A", movido), rojo));
+    EXPECT_TRUE(parecido(pixelEn(v, "A", {l.ancho / 2 - 10, l.alto / 2 - 10}), claro));
+    // The red block's left edge came along too.
+    const Punto borde = enLienzo(l, h, CAJA_ROJA[0], 0.5, 0, 1.15, {60, 42});
+    EXPECT_TRUE(parecido(pixelEn(v, "A", {borde.x + 3, borde.y}), rojo));
+    EXPECT_TRUE(parecido(pixelEn(v, "A", {borde.x - 3, borde.y}), claro));
+  });
+}
+
+std::string lupa(Ventana& v, double x, double y) {
+  return v.js("await __P__.cuadro(); const l = document.getElementById('lupa');"
+              "return [...l.getContext('2d').getImageData(" + std::to_string(x) + " * l.width / 170, " + std::to_string(y) +
+              " * l.width / 170, 1, 1).data];")
+      .valor;
+}
+
+TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
+  prueba::Carpeta carpeta;
+  const Huella a{"huella A.png", 400, 300}, b{"referencia.png", 360, 480};
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    cargar(v, "A", a, carpeta);
+    cargar(v, "B", b, carpeta);
+    Usuario u(v);
+    const auto vistaDeA = [&] {
+      return v.js("return [__P__.texto('A', 'titulo'), document.getElementById('panel-B').hidden,"
+                  " document.getElementById('barra-superposicion').classList.contains('visible'),"
+                  " document.getElementById('ver-superpuesta').classList.contains('active'), __P__.vista('A').ancho > 0];")
+          .valor;
+    };
+    const std::string lado = vistaDeA();
+    EXPECT_EQ(lado, R"j(["Muestra A — Captura / Dubitada (FS88)",false,false,false,true])j");
+    EXPECT_EQ(pixel(v, "A", 15, 15), "[0,0,0,0]");
+
+    u.clic("document.getElementById('ver-superpuesta')");
+    EXPECT_EQ(vistaDeA(), R"(["Vista superpuesta — Muestra A y Muestra B",true,true,true,true])");
+    const Lienzo l = lienzo(v, "A");
+    // Both images fitted together: B, the top layer, scaled so that both larger sides match.
+    const Huella union_{"", 400, 400};
+    const double e = ajuste(l, union_);
+    const auto en = [&](double x, double y) { return Punto{l.ancho / 2 + x * e, l.alto / 2 + y * e}; };
+    // Where both are red, red; above A's top edge only B's light background, at half opacity.
+    EXPECT_TRUE(parecido(pixelEn(v, "A", en(0, 0)), filtrado(ROJO, 100, 100, 100, false)));
+    auto claroMedio = filtrado(FONDO, 100, 100, 100, false);
+    claroMedio[3] = 128;
+    EXPECT_TRUE(parecido(pixelEn(v, "A", en(0, -175)), claroMedio, 2));
+    // The overlay badge in the top left corner.
+    EXPECT_TRUE(parecido(pixel(v, "A", 15, 15), {13, 17, 23, 217}, 2));
+    deslizar(v, "document.getElementById('sup-opacidad')", 0);
+    EXPECT_EQ(v.js("return document.getElementById('sup-opacidad-valor').textContent;").valor, "\"0%\"");
+    EXPECT_EQ(pixelEn(v, "A", en(0, -175)), "[0,0,0,0]");
+
+    u.clic("document.getElementById('ver-lado')");
+    EXPECT_EQ(vistaDeA(), lado);
+    EXPECT_EQ(pixel(v, "A", 15, 15), "[0,0,0,0]");
+    EXPECT_TRUE(parecido(pixelEn(v, "B", enLienzo(lienzo(v, "B"), b, 0.5, 0.5)), filtrado(ROJO, 100, 100, 100, false)));
+
+    // The loupe: on with its button, then shown once the pointer moves over an image.
+    u.clic("document.getElementById('lupa-boton')");
+    EXPECT_EQ(v.js("const b = document.getElementById('lupa-boton'); return [b.textContent, b.classList.contains('active'),"
+                   " document.getElementById('lupa').hidden];")
+                  .valor,
+              R"(["🔍 Lupa: ON",true,true])");
+    // Ten layout pixels left of the red block's left edge: magnified 2.5 times
+    // the edge lies 25 pixels right of the loupe's centre.
+    const Lienzo la = lienzo(v, "A");
+    const Punto borde = enLienzo(la, a, CAJA_ROJA[0], 0.5);
+    const double px = std::round(la.x + borde.x - 10), py = std::round(la.y + borde.y);
+    u.mover(px, py);
+    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('lupa').hidden", 5));
+    EXPECT_EQ(v.js("const l = document.getElementById('lupa'); return [l.style.left, l.style.top];").valor,
+              "[\"" + std::to_string(int(px) + 18) + "px\",\"" + std::to_string(int(py) + 18) + "px\"]");
+    EXPECT_TRUE(parecido(lupa(v, 85 + 18, 90), filtrado(FONDO, 100, 100, 100, false)));
+    EXPECT_TRUE(parecido(lupa(v, 85 + 32, 90), filtrado(ROJO, 100, 100, 100, false)));
+    // Around the circle, the loupe's own dark background stays clear in the corners.
+    EXPECT_EQ(lupa(v, 2, 2), "[0,0,0,0]");
+    // Over the header the loupe goes away.
+    u.mover(300, 20);
+    EXPECT_TRUE(esperarPagina(v, "document.getElementById('lupa').hidden", 5));
   });
 }
 
