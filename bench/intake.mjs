@@ -1,7 +1,11 @@
 // Measures the intake of large images in Chromium: the program's own opening of a
-// chosen file (read, sniff, decode, digest) beside the bare decoder and digest on
-// the same bytes, in one run. Prints the medians and their ratio, and the reading
-// of the file alone, which the bare decoder and digest do not include.
+// chosen file (read, sniff, decode, digest, look for a visible pixel) beside the
+// bare decoder and digest on the same bytes, in one run. Two references: the
+// least that any intake reading the file once must do (read, then decode and
+// digest at once), and the decoder and digest alone on bytes already in memory,
+// which leaves out the reading of the file. Both wrap the bytes in a new Blob
+// each time, as an intake must: a Blob decoded before decodes faster, which the
+// last line shows.
 //
 //   node bench/intake.mjs [repeticiones]
 import { build } from "esbuild";
@@ -54,52 +58,56 @@ try {
     const r = await pagina.evaluate(async (repeticiones) => {
       const archivo = /** @type {HTMLInputElement} */ (document.getElementById("archivo")).files[0];
       const bytes = new Uint8Array(await archivo.arrayBuffer());
-      const blob = new Blob([bytes]);
+      const tipo = archivo.name.endsWith(".png") ? "image/png" : "image/jpeg";
+      const blobUsado = new Blob([bytes], { type: tipo });
       const mediana = (v) => v.slice().sort((a, b) => a - b)[v.length >> 1];
-      const carga = [];
-      const sola = [];
-      const lectura = [];
-      const entrega = [];
-      let medidas;
-      for (let i = 0; i < repeticiones; i++) {
-        let t = performance.now();
-        const abierta = await window.abrirImagen(archivo);
-        carga.push(performance.now() - t);
-        medidas = [abierta.mapa.width, abierta.mapa.height];
-        abierta.mapa.close();
-
-        t = performance.now();
-        const mapa = await createImageBitmap(blob);
-        await crypto.subtle.digest("SHA-256", bytes);
-        sola.push(performance.now() - t);
-        mapa.close();
-
-        t = performance.now();
-        await archivo.arrayBuffer();
-        lectura.push(performance.now() - t);
-
-        t = performance.now();
-        const mapaNuevo = await createImageBitmap(new Blob([bytes]));
-        await crypto.subtle.digest("SHA-256", bytes);
-        entrega.push(performance.now() - t);
-        mapaNuevo.close();
-      }
-      return {
-        carga: mediana(carga),
-        sola: mediana(sola),
-        lectura: mediana(lectura),
-        entrega: mediana(entrega),
-        medidas,
-        tamano: bytes.length,
+      /** Decode and digest of bytes in memory, both at once, the decoder given a new Blob as any intake must. */
+      const decodificarYResumir = async (datos) => {
+        const [mapa] = await Promise.all([createImageBitmap(new Blob([datos], { type: tipo })), crypto.subtle.digest("SHA-256", datos)]);
+        return mapa;
       };
+      const tiempos = { carga: [], minima: [], sola: [], lectura: [], usado: [] };
+      let medidas;
+      const cronometrar = async (nombre, tarea) => {
+        const t = performance.now();
+        const mapa = await tarea();
+        tiempos[nombre].push(performance.now() - t);
+        mapa?.close();
+      };
+      const tareas = [
+        () =>
+          cronometrar("carga", async () => {
+            const { mapa } = await window.abrirImagen(archivo);
+            medidas = [mapa.width, mapa.height];
+            return mapa;
+          }),
+        () => cronometrar("minima", async () => decodificarYResumir(new Uint8Array(await archivo.arrayBuffer()))),
+        () => cronometrar("sola", () => decodificarYResumir(bytes)),
+        () => cronometrar("lectura", async () => void (await archivo.arrayBuffer())),
+        () =>
+          cronometrar("usado", async () => {
+            const mapa = await createImageBitmap(blobUsado);
+            await crypto.subtle.digest("SHA-256", bytes);
+            return mapa;
+          }),
+      ];
+      // Each repetition starts at the next task, so that no figure always follows the same one.
+      for (let i = 0; i < repeticiones; i++) {
+        for (let k = 0; k < tareas.length; k++) await tareas[(i + k) % tareas.length]();
+      }
+      return { ...Object.fromEntries(Object.entries(tiempos).map(([k, v]) => [k, mediana(v)])), medidas, tamano: bytes.length };
     }, REPETICIONES);
+    const fila = (texto, ms, razon) => `  ${texto.padEnd(66)}${ms.toFixed(1).padStart(7)} ms${razon ? `   razón ${(r.carga / ms).toFixed(3)}×` : ""}`;
     console.log(
-      `${archivo}: ${(r.tamano / MB).toFixed(1)} MiB, ${r.medidas[0]}×${r.medidas[1]} px, ${REPETICIONES} repeticiones (medianas)\n` +
-        `  carga del programa (leer, reconocer, decodificar, resumen): ${r.carga.toFixed(1)} ms\n` +
-        `  createImageBitmap + crypto.subtle.digest solos:            ${r.sola.toFixed(1)} ms\n` +
-        `  razón: ${(r.carga / r.sola).toFixed(3)}× (meta ≤ 1.2×)\n` +
-        `  desglose: solo leer el archivo (archivo.arrayBuffer):       ${r.lectura.toFixed(1)} ms\n` +
-        `            Blob nuevo de los bytes + decodificar + resumen:   ${r.entrega.toFixed(1)} ms`,
+      [
+        `${archivo}: ${(r.tamano / MB).toFixed(1)} MiB, ${r.medidas[0]}×${r.medidas[1]} px, ${REPETICIONES} repeticiones (medianas; meta ≤ 1.2×)`,
+        fila("carga del programa (leer, reconocer, decodificar, resumen, mirar)", r.carga),
+        fila("lo mínimo igual: leer una vez, createImageBitmap ∥ digest", r.minima, true),
+        fila("createImageBitmap ∥ digest solos, bytes ya en memoria, Blob nuevo", r.sola, true),
+        `  desglose:`,
+        fila("  solo leer el archivo (archivo.arrayBuffer)", r.lectura),
+        fila("  createImageBitmap + digest seguidos sobre un Blob ya decodificado", r.usado),
+      ].join("\n"),
     );
   }
 } finally {

@@ -30,13 +30,16 @@ export async function abrirImagen(archivo) {
     await avisar(TITULO_CARGA, `${archivo.name}\n${razon} Use PNG, JPG o BMP.`);
     return null;
   }
-  /** @type {ImageBitmap | undefined} */
-  let mapa;
+  // The decoder works mostly off the main thread, so the digest of the same bytes runs beside it.
+  const decodificar = async () => createImageBitmap(new Blob([bytes], { type: tipo.mime }));
+  const [decodificacion, resumen] = await Promise.allSettled([decodificar(), sha256Hex(bytes)]);
+  const mapa = decodificacion.status === "fulfilled" ? decodificacion.value : null;
   try {
-    mapa = await createImageBitmap(new Blob([bytes], { type: tipo.mime }));
-    if (muestraAlgo(mapa)) return { identidad: { nombre: archivo.name, sha256: await sha256Hex(bytes) }, mapa };
+    if (mapa && resumen.status === "fulfilled" && muestraAlgo(mapa)) {
+      return { identidad: { nombre: archivo.name, sha256: resumen.value }, mapa };
+    }
   } catch {
-    // Decoding or digesting failed: the file is told to be damaged below.
+    // A picture that cannot even be looked at is told to be damaged below.
   }
   mapa?.close();
   await avisar(TITULO_CARGA, `${archivo.name}\nEl archivo está dañado o incompleto.`);
