@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -25,11 +26,15 @@ constexpr const char* PYTHON = "/usr/bin/python3";
 
 // A test print: a light background, a blue block up and to the left, a red
 // block around the centre. Uniform areas, so that a pixel read anywhere inside
-// one has a colour the filter formula gives exactly.
+// one has a colour the filter formula gives exactly. With `raya`, also a black
+// line three pixels wide from top to bottom, right of the red block: a detail
+// that only a copy at full resolution keeps.
 struct Huella {
   std::string nombre;
   int ancho, alto;
+  bool raya = false;
 };
+constexpr double RAYA = 0.62;
 constexpr int FONDO[3] = {230, 200, 150};
 constexpr int AZUL[3] = {40, 90, 160};
 constexpr int ROJO[3] = {180, 40, 40};
@@ -48,7 +53,12 @@ void dibujar(const std::string& ruta, const Huella& h) {
                             "i = Image.new('RGB', (" + std::to_string(h.ancho) + ", " + std::to_string(h.alto) +
                             "), (" + std::to_string(FONDO[0]) + ", " + std::to_string(FONDO[1]) + ", " +
                             std::to_string(FONDO[2]) + ")); d = ImageDraw.Draw(i); " + caja(CAJA_AZUL, AZUL) +
-                            caja(CAJA_ROJA, ROJO) + "i.save(sys.argv[1])";
+                            caja(CAJA_ROJA, ROJO) +
+                            (h.raya ? "d.rectangle([" + std::to_string(int(RAYA * h.ancho)) + ", 0, " +
+                                          std::to_string(int(RAYA * h.ancho) + 2) + ", " + std::to_string(h.alto) +
+                                          "], fill=(0, 0, 0)); "
+                                    : "") +
+                            "i.save(sys.argv[1])";
   ASSERT_EQ(prueba::sistema(std::string(PYTHON) + " -c \"" + guion + "\" '" + ruta + "'"), 0);
 }
 
@@ -87,33 +97,40 @@ std::string textoJs(const std::string& texto) {
   return r + "\"";
 }
 
-// Helpers of the page for reading what the program shows; installed once the
-// page has loaded.
-void prepararPagina(Ventana& v) {
-  ASSERT_TRUE(v.esperarCargas());
-  ASSERT_TRUE(esperarPagina(v, "!document.getElementById('aplicacion').hidden"));
-  const auto r = v.js(R"(
-    const parte = (id, nombre) => document.querySelector(`#panel-${id} [data-parte="${nombre}"]`);
-    window.__P__ = {
-      parte,
-      texto: (id, nombre) => parte(id, nombre).textContent,
-      // A pixel of a panel's canvas at a point in layout pixels: [r, g, b, a].
-      pixel(id, x, y) {
-        const lienzo = parte(id, "lienzo");
-        const razon = lienzo.width / lienzo.clientWidth;
-        return [...lienzo.getContext("2d").getImageData(Math.floor(x * razon), Math.floor(y * razon), 1, 1).data];
-      },
-      vista: (id) => ({ ancho: parte(id, "lienzo").clientWidth, alto: parte(id, "lienzo").clientHeight }),
-      centro(elemento) {
-        const c = elemento.getBoundingClientRect();
-        return [c.left + c.width / 2, c.top + c.height / 2];
-      },
-      // Resolves after the next redraw has been painted.
-      cuadro: () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
-      dialogo: () => document.querySelector("dialog[open]"),
-    };
-    return true;)");
-  ASSERT_EQ(r.valor, "true") << r.valor;
+// Runs the program with helpers in its page for reading what it shows, and,
+// after the scenario, checks that nothing failed in the page unnoticed.
+int enLaPagina(veldorantika::gtk::Anfitrion& anfitrion, const std::function<void(Ventana&)>& escenario) {
+  return prueba::correr(anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('aplicacion').hidden"));
+    const auto r = v.js(R"(
+      const parte = (id, nombre) => document.querySelector(`#panel-${id} [data-parte="${nombre}"]`);
+      window.__ERRORES__ = [];
+      addEventListener("error", (e) => __ERRORES__.push(String(e.message)));
+      addEventListener("unhandledrejection", (e) => __ERRORES__.push(String(e.reason)));
+      window.__P__ = {
+        parte,
+        texto: (id, nombre) => parte(id, nombre).textContent,
+        // A pixel of a panel's canvas at a point in layout pixels: [r, g, b, a].
+        pixel(id, x, y) {
+          const lienzo = parte(id, "lienzo");
+          const razon = lienzo.width / lienzo.clientWidth;
+          return [...lienzo.getContext("2d").getImageData(Math.floor(x * razon), Math.floor(y * razon), 1, 1).data];
+        },
+        vista: (id) => ({ ancho: parte(id, "lienzo").clientWidth, alto: parte(id, "lienzo").clientHeight }),
+        centro(elemento) {
+          const c = elemento.getBoundingClientRect();
+          return [c.left + c.width / 2, c.top + c.height / 2];
+        },
+        // Resolves after the next redraw has been painted.
+        cuadro: () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+        dialogo: () => document.querySelector("dialog[open]"),
+      };
+      return true;)");
+    ASSERT_EQ(r.valor, "true") << r.valor;
+    escenario(v);
+    if (v.viva()) EXPECT_EQ(v.js("return __ERRORES__;").valor, "[]");
+  });
 }
 
 // The page as the display server sees it: where its layout pixels are on the
@@ -339,8 +356,7 @@ TEST(Usuario, UnaHuellaSoltadaEnElMarcoSeCargaYEnLaCabeceraNo) {
   const std::string ruta = carpeta / h.nombre;
   dibujar(ruta, h);
   veldorantika::gtk::Anfitrion anfitrion;
-  prueba::correr(anfitrion, [&](Ventana& v) {
-    prepararPagina(v);
+  enLaPagina(anfitrion, [&](Ventana& v) {
     Usuario u(v);
     contarSoltadas(v);
     const Lienzo l = lienzo(v, "A");
@@ -372,8 +388,7 @@ TEST(Usuario, LaMuestraBSeCargaConElSelectorDeArchivosDelSistema) {
   const Huella h{"referencia.png", 360, 480};
   dibujar(carpeta / h.nombre, h);
   veldorantika::gtk::Anfitrion anfitrion;
-  prueba::correr(anfitrion, [&](Ventana& v) {
-    prepararPagina(v);
+  enLaPagina(anfitrion, [&](Ventana& v) {
     Usuario u(v);
     u.clic("__P__.parte('B', 'cargar')");
     GtkWindow* dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
@@ -399,8 +414,7 @@ TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
   prueba::Carpeta carpeta;
   const Huella h{"huella.png", 400, 300};
   veldorantika::gtk::Anfitrion anfitrion;
-  prueba::correr(anfitrion, [&](Ventana& v) {
-    prepararPagina(v);
+  enLaPagina(anfitrion, [&](Ventana& v) {
     cargar(v, "A", h, carpeta);
     const Lienzo l = lienzo(v, "A");
     const Punto centro = enLienzo(l, h, 0.5, 0.5), fondo = enLienzo(l, h, 0.8, 0.8);
@@ -439,12 +453,34 @@ TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
   });
 }
 
+// A print larger than its canvas is shown filtered at the canvas's resolution
+// first; zoomed in, the copy filtered at full resolution replaces it.
+TEST(Usuario, UnaHuellaGrandeSeVeFiltradaYAlAmpliarANitidezCompleta) {
+  prueba::Carpeta carpeta;
+  const Huella h{"grande.png", 2400, 1800, true};
+  veldorantika::gtk::Anfitrion anfitrion;
+  enLaPagina(anfitrion, [&](Ventana& v) {
+    cargar(v, "A", h, carpeta);
+    const Lienzo l = lienzo(v, "A");
+    deslizar(v, "__P__.parte('A', 'brillo')", 150);
+    EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, 0.5, 0.5)), filtrado(ROJO, 150, 100, 100, false)));
+    EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, 0.8, 0.8)), filtrado(FONDO, 150, 100, 100, false)));
+    deslizar(v, "__P__.parte('A', 'zoom')", 3);
+    EXPECT_EQ(v.js("return __P__.texto('A', 'zoom-valor');").valor, "\"300%\"");
+    // The black line, 2.4 layout pixels wide at this zoom, is black in its middle
+    // only when drawn from the full copy.
+    const Punto raya = enLienzo(l, h, RAYA + 1.5 / h.ancho, 0.5, 0, 3);
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", raya), {0, 0, 0, 255}, 40); }, 10))
+        << pixelEn(v, "A", raya);
+    EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, 0.5, 0.5, 0, 3)), filtrado(ROJO, 150, 100, 100, false)));
+  });
+}
+
 TEST(Usuario, LaRuedaAmpliaYElRatonArrastraLaImagen) {
   prueba::Carpeta carpeta;
   const Huella h{"huella.png", 400, 300};
   veldorantika::gtk::Anfitrion anfitrion;
-  prueba::correr(anfitrion, [&](Ventana& v) {
-    prepararPagina(v);
+  enLaPagina(anfitrion, [&](Ventana& v) {
     cargar(v, "A", h, carpeta);
     Usuario u(v);
     const Lienzo l = lienzo(v, "A");
@@ -498,8 +534,7 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
   prueba::Carpeta carpeta;
   const Huella a{"huella A.png", 400, 300}, b{"referencia.png", 360, 480};
   veldorantika::gtk::Anfitrion anfitrion;
-  prueba::correr(anfitrion, [&](Ventana& v) {
-    prepararPagina(v);
+  enLaPagina(anfitrion, [&](Ventana& v) {
     cargar(v, "A", a, carpeta);
     cargar(v, "B", b, carpeta);
     Usuario u(v);
