@@ -16,6 +16,7 @@
 #include "sesion.h"
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with it.
+#include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
 
 using prueba::Ventana;
@@ -129,8 +130,37 @@ int enLaPagina(veldorantika::gtk::Anfitrion& anfitrion, const std::function<void
       return true;)");
     ASSERT_EQ(r.valor, "true") << r.valor;
     escenario(v);
-    if (v.viva()) EXPECT_EQ(v.js("return __ERRORES__;").valor, "[]");
+    if (v.viva()) {
+      EXPECT_EQ(v.js("return __ERRORES__;").valor, "[]");
+    }
   });
+}
+
+// Gives the accented letters of Spanish keys of their own, as a Spanish
+// keyboard has them, so that xdotool types them as it types any letter:
+// without, it maps a key for each one and maps it back at once, and the
+// window may look the key up after that.
+void teclasEspanolas(Display* pantalla) {
+  const KeySym letras[][2] = {{XK_aacute, XK_Aacute}, {XK_eacute, XK_Eacute}, {XK_iacute, XK_Iacute},
+                              {XK_oacute, XK_Oacute}, {XK_uacute, XK_Uacute}, {XK_ntilde, XK_Ntilde}};
+  int menor = 0, mayor = 0, porTecla = 0;
+  XDisplayKeycodes(pantalla, &menor, &mayor);
+  KeySym* mapa = XGetKeyboardMapping(pantalla, menor, mayor - menor + 1, &porTecla);
+  int tecla = mayor;
+  for (const auto& par : letras) {
+    if (XKeysymToKeycode(pantalla, par[0]) != 0) continue;
+    const auto libre = [&](int k) {
+      for (int i = 0; i < porTecla; ++i)
+        if (mapa[(k - menor) * porTecla + i] != NoSymbol) return false;
+      return true;
+    };
+    while (tecla >= menor && !libre(tecla)) --tecla;
+    ASSERT_GE(tecla, menor) << "no hay teclas libres";
+    XChangeKeyboardMapping(pantalla, tecla, 2, const_cast<KeySym*>(par), 1);
+    --tecla;
+  }
+  XFree(mapa);
+  XSync(pantalla, False);
 }
 
 // The page as the display server sees it: where its layout pixels are on the
@@ -151,6 +181,7 @@ class Usuario {
                           &hijo);
     x0_ = rx + sx + enVentana.x;
     y0_ = ry + sy + enVentana.y;
+    teclasEspanolas(pantalla);
   }
 
   // The screen position of a point of the page.
@@ -162,15 +193,22 @@ class Usuario {
   void clic(double x, double y, int boton = 1) {
     ASSERT_EQ(aLaVez("xdotool mousemove " + en(x, y) + " && sleep 0.05 && xdotool click " + std::to_string(boton)), 0);
   }
-  // A click on the centre of the element the expression gives.
+  // A click on the centre of the element the expression gives, scrolled into
+  // the window first if it lies beyond its edge (the page is taller than the window).
   void clic(const std::string& elemento) {
-    const auto c = v_.js("const e = " + elemento + "; return e ? __P__.centro(e) : null;").valor;
+    const auto c =
+        v_.js("const e = " + elemento + "; if (!e) return null; e.scrollIntoView({ block: 'nearest' });"
+              " await __P__.cuadro(); return __P__.centro(e);")
+            .valor;
     ASSERT_NE(c, "null") << elemento;
     double x = 0, y = 0;
     ASSERT_EQ(std::sscanf(c.c_str(), "[%lf,%lf]", &x, &y), 2) << c;
     clic(x, y);
   }
-  void escribir(const std::string& texto) { ASSERT_EQ(aLaVez("xdotool type --delay 15 '" + texto + "'"), 0); }
+  // Typed in a UTF-8 locale, so that xdotool reads accented letters as such.
+  void escribir(const std::string& texto) {
+    ASSERT_EQ(aLaVez("LC_ALL=C.UTF-8 xdotool type --delay 15 '" + texto + "'"), 0);
+  }
   void teclas(const std::string& teclas) { ASSERT_EQ(aLaVez("xdotool key --clearmodifiers " + teclas), 0); }
 
  private:
@@ -429,8 +467,10 @@ TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
       deslizar(v, "__P__.parte('A', 'brillo')", c.brillo);
       deslizar(v, "__P__.parte('A', 'contraste')", c.contraste);
       deslizar(v, "__P__.parte('A', 'grises')", c.grises);
-      if ((v.js("return __P__.parte('A', 'invertir').getAttribute('aria-pressed');").valor == "\"true\"") != c.invertir)
-        Usuario(v).clic("__P__.parte('A', 'invertir')");
+      const std::string invertido = "__P__.parte('A', 'invertir').getAttribute('aria-pressed') === '" +
+                                    std::string(c.invertir ? "true" : "false") + "'";
+      if (v.js("return " + invertido + ";").valor == "false") Usuario(v).clic("__P__.parte('A', 'invertir')");
+      ASSERT_TRUE(esperarPagina(v, invertido, 5));
       EXPECT_EQ(v.js("return ['brillo', 'contraste', 'grises'].map((n) => __P__.texto('A', n + '-valor')).join(' ');").valor,
                 "\"" + std::to_string(int(c.brillo)) + "% " + std::to_string(int(c.contraste)) + "% " +
                     std::to_string(int(c.grises)) + "%\"");
@@ -448,7 +488,7 @@ TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
     // Where the image's right part lay, beside the turned outline, the canvas is clear.
     EXPECT_EQ(pixelEn(v, "A", enLienzo(l, h, 0.9, 0.5)), "[0,0,0,0]");
     Usuario(v).clic("__P__.parte('A', 'cero')");
-    EXPECT_EQ(v.js("return __P__.texto('A', 'rotacion-valor');").valor, "\"0°\"");
+    EXPECT_TRUE(esperarPagina(v, "__P__.texto('A', 'rotacion-valor') === '0°'", 5));
     EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, AZUL_X, AZUL_Y)), azul));
   });
 }
@@ -514,7 +554,7 @@ TEST(Usuario, LaRuedaAmpliaYElRatonArrastraLaImagen) {
     for (int i = 1; i <= 6; ++i) camino += " mousemove " + u.en(l.x + l.ancho / 2 + 10 * i, l.y + l.alto / 2 + 7 * i) + " sleep 0.05";
     ASSERT_EQ(aLaVez("xdotool mousemove " + desde + " sleep 0.1 mousedown 1 sleep 0.1" + camino + " sleep 0.1 mouseup 1"), 0);
     const Punto movido = enLienzo(l, h, 0.5, 0.5, 0, 1.15, {60, 42});
-    EXPECT_TRUE(parecido(pixelEn(v, "A", movido), rojo));
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", movido), rojo); }, 5));
     EXPECT_TRUE(parecido(pixelEn(v, "A", {l.ancho / 2 - 10, l.alto / 2 - 10}), claro));
     // The red block's left edge came along too.
     const Punto borde = enLienzo(l, h, CAJA_ROJA[0], 0.5, 0, 1.15, {60, 42});
@@ -549,6 +589,7 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     EXPECT_EQ(pixel(v, "A", 15, 15), "[0,0,0,0]");
 
     u.clic("document.getElementById('ver-superpuesta')");
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('panel-B').hidden", 5));
     EXPECT_EQ(vistaDeA(), R"(["Vista superpuesta — Muestra A y Muestra B",true,true,true,true])");
     const Lienzo l = lienzo(v, "A");
     // Both images fitted together: B, the top layer, scaled so that both larger sides match.
@@ -567,12 +608,14 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     EXPECT_EQ(pixelEn(v, "A", en(0, -175)), "[0,0,0,0]");
 
     u.clic("document.getElementById('ver-lado')");
+    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('panel-B').hidden", 5));
     EXPECT_EQ(vistaDeA(), lado);
     EXPECT_EQ(pixel(v, "A", 15, 15), "[0,0,0,0]");
     EXPECT_TRUE(parecido(pixelEn(v, "B", enLienzo(lienzo(v, "B"), b, 0.5, 0.5)), filtrado(ROJO, 100, 100, 100, false)));
 
     // The loupe: on with its button, then shown once the pointer moves over an image.
     u.clic("document.getElementById('lupa-boton')");
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('lupa-boton').classList.contains('active')", 5));
     EXPECT_EQ(v.js("const b = document.getElementById('lupa-boton'); return [b.textContent, b.classList.contains('active'),"
                    " document.getElementById('lupa').hidden];")
                   .valor,
@@ -593,6 +636,102 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     // Over the header the loupe goes away.
     u.mover(300, 20);
     EXPECT_TRUE(esperarPagina(v, "document.getElementById('lupa').hidden", 5));
+  });
+}
+
+// The marker list as the chips read, or the text of the empty list.
+std::string fichas(Ventana& v, const char* id) {
+  return v.js(std::string("const l = __P__.parte('") + id + "', 'marcadores');"
+              "const f = [...l.querySelectorAll('.marker-chip')];"
+              "return f.length ? f.map((c) => c.children[1].textContent).join(' | ') : l.textContent;")
+      .valor;
+}
+
+// The open dialog's title and paragraphs, once one is open.
+std::string dialogo(Ventana& v) {
+  if (!esperarPagina(v, "__P__.dialogo()", 10)) return "ninguno";
+  return v.js("const d = __P__.dialogo(); return [...d.querySelectorAll('h2, p')].map((e) => e.textContent).join(' / ');")
+      .valor;
+}
+
+TEST(Usuario, MarcadoresConElRatonYElTeclado) {
+  prueba::Carpeta carpeta;
+  const Huella h{"huella.png", 400, 300};
+  veldorantika::gtk::Anfitrion anfitrion;
+  enLaPagina(anfitrion, [&](Ventana& v) {
+    cargar(v, "A", h, carpeta);
+    Usuario u(v);
+    const Lienzo l = lienzo(v, "A");
+    // The canvas is looked up at each click: clicking a chip may have scrolled the page.
+    const auto clicEnImagen = [&](double nx, double ny) {
+      const Lienzo ahora = lienzo(v, "A");
+      const Punto p = enLienzo(l, h, nx, ny);
+      u.clic(ahora.x + p.x, ahora.y + p.y);
+    };
+    const std::string sinDialogo = "!__P__.dialogo()";
+
+    u.clic("__P__.parte('A', 'modo-marcar')");
+    EXPECT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-marcar').getAttribute('aria-pressed') === 'true'", 5));
+    EXPECT_EQ(v.js("return [__P__.parte('A', 'modo-mover').getAttribute('aria-pressed'),"
+                   " __P__.parte('A', 'marco').classList.contains('mode-mark')];")
+                  .valor,
+              R"(["false",true])");
+
+    clicEnImagen(AZUL_X, AZUL_Y);
+    EXPECT_EQ(dialogo(v), "\"Marcador #1 / Nota o detalle (opcional).\"");
+    u.escribir("bifurcación");
+    EXPECT_TRUE(esperarPagina(v, "__P__.dialogo().querySelector('input').value === 'bifurcación'", 5))
+        << v.js("return __P__.dialogo().querySelector('input').value;").valor;
+    u.teclas("Return");
+    ASSERT_TRUE(esperarPagina(v, sinDialogo));
+    EXPECT_EQ(fichas(v, "A"), "\"#1 — bifurcación\"");
+    // The marker's dot on the canvas, in the panel's colour.
+    const Punto punto = enLienzo(l, h, AZUL_X, AZUL_Y);
+    EXPECT_TRUE(parecido(pixelEn(v, "A", punto), {0xef, 0x44, 0x44, 255}));
+
+    // Escape asks nothing more; a click beside the image asks nothing at all, so
+    // the next question is for marker 2 still.
+    clicEnImagen(0.5, 0.5);
+    EXPECT_EQ(dialogo(v), "\"Marcador #2 / Nota o detalle (opcional).\"");
+    u.teclas("Escape");
+    ASSERT_TRUE(esperarPagina(v, sinDialogo));
+    u.clic(l.x + 5, l.y + 5);
+    clicEnImagen(0.5, 0.5);
+    EXPECT_EQ(dialogo(v), "\"Marcador #2 / Nota o detalle (opcional).\"");
+    u.teclas("Return");
+    ASSERT_TRUE(esperarPagina(v, sinDialogo));
+    clicEnImagen(0.8, 0.8);
+    EXPECT_EQ(dialogo(v), "\"Marcador #3 / Nota o detalle (opcional).\"");
+    u.escribir("final de cresta");
+    u.teclas("Return");
+    ASSERT_TRUE(esperarPagina(v, sinDialogo));
+    EXPECT_EQ(fichas(v, "A"), "\"#1 — bifurcación | #2 | #3 — final de cresta\"");
+
+    u.clic("__P__.parte('A', 'marcadores').querySelector('[title=\"Eliminar el marcador 2\"]')");
+    EXPECT_TRUE(esperarPagina(v, "__P__.parte('A', 'marcadores').querySelectorAll('.marker-chip').length === 2"));
+    EXPECT_EQ(fichas(v, "A"), "\"#1 — bifurcación | #2 — final de cresta\"");
+    u.clic("__P__.parte('A', 'deshacer')");
+    EXPECT_TRUE(esperarPagina(v, "__P__.parte('A', 'marcadores').querySelectorAll('.marker-chip').length === 1"));
+    EXPECT_EQ(fichas(v, "A"), "\"#1 — bifurcación\"");
+
+    u.clic("__P__.parte('A', 'limpiar')");
+    EXPECT_EQ(dialogo(v), "\"Borrar todos los marcadores / Se borrarán los 1 marcadores de la Muestra A.\"");
+    u.teclas("Escape");
+    ASSERT_TRUE(esperarPagina(v, sinDialogo));
+    EXPECT_EQ(fichas(v, "A"), "\"#1 — bifurcación\"");
+    u.clic("__P__.parte('A', 'limpiar')");
+    ASSERT_NE(dialogo(v), "ninguno");
+    u.clic("[...__P__.dialogo().querySelectorAll('button')].find((b) => b.textContent === 'Borrar')");
+    ASSERT_TRUE(esperarPagina(v, sinDialogo));
+    EXPECT_EQ(fichas(v, "A"), "\"Sin marcadores en A. Active «Marcador» y haga clic sobre la huella.\"");
+    EXPECT_TRUE(parecido(pixelEn(v, "A", punto), filtrado(AZUL, 100, 100, 100, false)));
+
+    // Back in move mode a click places nothing.
+    u.clic("__P__.parte('A', 'modo-mover')");
+    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-mover').getAttribute('aria-pressed') === 'true'", 5));
+    clicEnImagen(0.5, 0.5);
+    v.js("await __P__.cuadro();");
+    EXPECT_EQ(v.js("return Boolean(__P__.dialogo());").valor, "false");
   });
 }
 
