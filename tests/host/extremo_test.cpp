@@ -89,6 +89,16 @@ bool esperarPagina(Ventana& v, const std::string& condicion, double segundos = 2
   return prueba::esperar([&] { return v.js("return Boolean(" + condicion + ");").valor == "true"; }, segundos);
 }
 
+// The text of a JSON string that holds no escapes but of quotes and backslashes.
+std::string textoDeJs(const std::string& json) {
+  std::string r;
+  for (std::size_t i = 1; i + 1 < json.size(); ++i) {
+    if (json[i] == '\\') ++i;
+    r += json[i];
+  }
+  return r;
+}
+
 std::string textoJs(const std::string& texto) {
   std::string r = "\"";
   for (char c : texto) {
@@ -100,35 +110,49 @@ std::string textoJs(const std::string& texto) {
 
 // Runs the program with helpers in its page for reading what it shows, and,
 // after the scenario, checks that nothing failed in the page unnoticed.
+void instalarAyudas(Ventana& v) {
+  ASSERT_TRUE(esperarPagina(v, "!document.getElementById('aplicacion').hidden"));
+  const auto r = v.js(R"(
+    const parte = (id, nombre) => document.querySelector(`#panel-${id} [data-parte="${nombre}"]`);
+    window.__ERRORES__ = [];
+    addEventListener("error", (e) => __ERRORES__.push(String(e.message)));
+    addEventListener("unhandledrejection", (e) => __ERRORES__.push(String(e.reason)));
+    window.__P__ = {
+      parte,
+      texto: (id, nombre) => parte(id, nombre).textContent,
+      // A pixel of a panel's canvas at a point in layout pixels: [r, g, b, a].
+      pixel(id, x, y) {
+        const lienzo = parte(id, "lienzo");
+        const razon = lienzo.width / lienzo.clientWidth;
+        return [...lienzo.getContext("2d").getImageData(Math.floor(x * razon), Math.floor(y * razon), 1, 1).data];
+      },
+      // A digest of every pixel of a panel's canvas.
+      async huella(id) {
+        const lienzo = parte(id, "lienzo");
+        const { data } = lienzo.getContext("2d").getImageData(0, 0, lienzo.width, lienzo.height);
+        const resumen = new Uint8Array(await crypto.subtle.digest("SHA-256", data));
+        return [...resumen].map((b) => b.toString(16).padStart(2, "0")).join("");
+      },
+      vista: (id) => ({ ancho: parte(id, "lienzo").clientWidth, alto: parte(id, "lienzo").clientHeight }),
+      centro(elemento) {
+        const c = elemento.getBoundingClientRect();
+        return [c.left + c.width / 2, c.top + c.height / 2];
+      },
+      // Resolves after the next redraw has been painted.
+      cuadro: () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+      dialogo: () => document.querySelector("dialog[open]"),
+      boton: (texto) => [...document.querySelectorAll("dialog[open] button")].find((b) => b.textContent === texto),
+    };
+    return true;)");
+  ASSERT_EQ(r.valor, "true") << r.valor;
+}
+
+// Runs the program with helpers in its page for reading what it shows, and,
+// after the scenario, checks that nothing failed in the page unnoticed.
 int enLaPagina(veldorantika::gtk::Anfitrion& anfitrion, const std::function<void(Ventana&)>& escenario) {
   return prueba::correr(anfitrion, [&](Ventana& v) {
     ASSERT_TRUE(v.esperarCargas());
-    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('aplicacion').hidden"));
-    const auto r = v.js(R"(
-      const parte = (id, nombre) => document.querySelector(`#panel-${id} [data-parte="${nombre}"]`);
-      window.__ERRORES__ = [];
-      addEventListener("error", (e) => __ERRORES__.push(String(e.message)));
-      addEventListener("unhandledrejection", (e) => __ERRORES__.push(String(e.reason)));
-      window.__P__ = {
-        parte,
-        texto: (id, nombre) => parte(id, nombre).textContent,
-        // A pixel of a panel's canvas at a point in layout pixels: [r, g, b, a].
-        pixel(id, x, y) {
-          const lienzo = parte(id, "lienzo");
-          const razon = lienzo.width / lienzo.clientWidth;
-          return [...lienzo.getContext("2d").getImageData(Math.floor(x * razon), Math.floor(y * razon), 1, 1).data];
-        },
-        vista: (id) => ({ ancho: parte(id, "lienzo").clientWidth, alto: parte(id, "lienzo").clientHeight }),
-        centro(elemento) {
-          const c = elemento.getBoundingClientRect();
-          return [c.left + c.width / 2, c.top + c.height / 2];
-        },
-        // Resolves after the next redraw has been painted.
-        cuadro: () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
-        dialogo: () => document.querySelector("dialog[open]"),
-      };
-      return true;)");
-    ASSERT_EQ(r.valor, "true") << r.valor;
+    instalarAyudas(v);
     escenario(v);
     if (v.viva()) {
       EXPECT_EQ(v.js("return __ERRORES__;").valor, "[]");
@@ -721,7 +745,7 @@ TEST(Usuario, MarcadoresConElRatonYElTeclado) {
     EXPECT_EQ(fichas(v, "A"), "\"#1 — bifurcación\"");
     u.clic("__P__.parte('A', 'limpiar')");
     ASSERT_NE(dialogo(v), "ninguno");
-    u.clic("[...__P__.dialogo().querySelectorAll('button')].find((b) => b.textContent === 'Borrar')");
+    u.clic("__P__.boton('Borrar')");
     ASSERT_TRUE(esperarPagina(v, sinDialogo));
     EXPECT_EQ(fichas(v, "A"), "\"Sin marcadores en A. Active «Marcador» y haga clic sobre la huella.\"");
     EXPECT_TRUE(parecido(pixelEn(v, "A", punto), filtrado(AZUL, 100, 100, 100, false)));
@@ -732,6 +756,162 @@ TEST(Usuario, MarcadoresConElRatonYElTeclado) {
     clicEnImagen(0.5, 0.5);
     v.js("await __P__.cuadro();");
     EXPECT_EQ(v.js("return Boolean(__P__.dialogo());").valor, "false");
+  });
+}
+
+// Everything the controls of the window show, for comparing the workspace
+// before a save and after the session is opened again: the page's JSON text.
+std::string controles(Ventana& v) {
+  return textoDeJs(v.js(R"(
+    const panel = (id) => ({
+      pildora: __P__.texto(id, "archivo-nombre"),
+      etiquetas: ["brillo", "contraste", "grises", "rotacion", "zoom", "guia-angulo", "guia-desplazamiento"]
+        .map((n) => __P__.texto(id, n + "-valor")).join(" "),
+      tipoGuia: __P__.parte(id, "guia-tipo").value,
+      pulsados: ["modo-mover", "guia", "invertir"].map((n) => __P__.parte(id, n).getAttribute("aria-pressed")).join(" "),
+      color: __P__.parte(id, "colores").querySelector(".selected")?.dataset.color ?? null,
+      fichas: [...__P__.parte(id, "marcadores").querySelectorAll(".marker-chip")].map((c) => c.textContent).join(" | "),
+    });
+    const valor = (id) => document.getElementById(id).value;
+    const texto = (id) => document.getElementById(id).textContent;
+    return JSON.stringify({
+      A: panel("A"), B: panel("B"),
+      caso: ["caso", "operador", "observacion"].map(valor),
+      superposicion: [valor("sup-capa"), ...["sup-opacidad", "sup-rotacion", "sup-x", "sup-y", "sup-escala"].map((id) => texto(id + "-valor"))],
+      vista: document.getElementById("ver-superpuesta").classList.contains("active") ? "superpuesta" : "lado",
+    });)")
+                       .valor);
+}
+
+// Chooses a file for the page through the dialog that a click opens.
+void elegirConDialogo(Usuario& u, const std::string& boton, const std::string& ruta, std::string* sugerido = nullptr) {
+  u.clic(boton);
+  GtkWindow* dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
+  ASSERT_NE(dialogo, nullptr) << boton;
+  if (sugerido) {
+    gchar* nombre = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialogo));
+    *sugerido = nombre ? nombre : "";
+    g_free(nombre);
+  }
+  g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
+  responderDialogo(dialogo, ruta);
+  EXPECT_TRUE(prueba::esperar([&] { return !dialogo || !gtk_widget_get_mapped(GTK_WIDGET(dialogo)); }, 10));
+  if (dialogo) g_object_remove_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
+}
+
+TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
+  prueba::Carpeta carpeta;
+  const Huella a{"huella A.png", 400, 300}, b{"referencia.png", 360, 480};
+  veldorantika::gtk::Anfitrion anfitrion;
+  enLaPagina(anfitrion, [&](Ventana& v) {
+    cargar(v, "A", a, carpeta);
+    cargar(v, "B", b, carpeta);
+    Usuario u(v);
+    const auto esperarPulsado = [&](const std::string& parte) {
+      ASSERT_TRUE(esperarPagina(v, parte + ".getAttribute('aria-pressed') === 'true'", 5)) << parte;
+    };
+
+    // A comparison worked on as a user does.
+    for (const auto& [parte, valor] : std::vector<std::pair<std::string, double>>{
+             {"brillo", 130}, {"contraste", 120}, {"grises", 50}, {"rotacion", -12.5}}) {
+      deslizar(v, "__P__.parte('A', '" + parte + "')", valor);
+    }
+    deslizar(v, "__P__.parte('B', 'brillo')", 80);
+    u.clic("__P__.parte('A', 'invertir')");
+    esperarPulsado("__P__.parte('A', 'invertir')");
+    u.clic("__P__.parte('A', 'guia')");
+    esperarPulsado("__P__.parte('A', 'guia')");
+    v.js("const t = __P__.parte('A', 'guia-tipo'); t.value = 'angle'; t.dispatchEvent(new Event('change', { bubbles: true }));");
+    deslizar(v, "__P__.parte('A', 'guia-angulo')", 30);
+    deslizar(v, "__P__.parte('A', 'guia-desplazamiento')", 15);
+    const Lienzo l = lienzo(v, "A");
+    u.mover(l.x + l.ancho / 2, l.y + l.alto / 2);
+    ASSERT_EQ(aLaVez("xdotool click 4"), 0);
+    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '115%'", 5));
+    ASSERT_EQ(aLaVez("xdotool mousedown 1 mousemove_relative 10 5 sleep 0.05 mousemove_relative 20 10 sleep 0.05 mouseup 1"), 0);
+    u.clic("__P__.parte('A', 'colores').querySelector('[data-color=\"#f59e0b\"]')");
+    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'colores').querySelector('.selected')?.dataset.color === '#f59e0b'", 5));
+    u.clic("__P__.parte('A', 'modo-marcar')");
+    esperarPulsado("__P__.parte('A', 'modo-marcar')");
+    const Lienzo ahora = lienzo(v, "A");
+    u.clic(ahora.x + ahora.ancho / 2, ahora.y + ahora.alto / 2);
+    ASSERT_NE(dialogo(v), "ninguno");
+    u.escribir("núcleo");
+    u.teclas("Return");
+    ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
+    u.clic("__P__.parte('A', 'modo-mover')");
+    esperarPulsado("__P__.parte('A', 'modo-mover')");
+    deslizar(v, "document.getElementById('sup-opacidad')", 37);
+    deslizar(v, "document.getElementById('sup-rotacion')", 5);
+    deslizar(v, "document.getElementById('sup-x')", 10);
+    deslizar(v, "document.getElementById('sup-y')", -6);
+    deslizar(v, "document.getElementById('sup-escala')", 120);
+    v.js("const c = document.getElementById('sup-capa'); c.value = 'A'; c.dispatchEvent(new Event('change', { bubbles: true }));");
+    for (const auto& [campo, texto] : std::vector<std::pair<std::string, std::string>>{
+             {"caso", "EXP-2026-014"}, {"operador", "Perito Núñez"}, {"observacion", "Crestas tenues"}}) {
+      u.clic("document.getElementById('" + campo + "')");
+      u.escribir(texto);
+      ASSERT_TRUE(esperarPagina(v, "document.getElementById('" + campo + "').value === " + textoJs(texto), 5)) << campo;
+    }
+    const std::string antes = controles(v);
+    EXPECT_EQ(antes,
+              R"j({"A":{"pildora":"huella A.png (400×300 px)","etiquetas":"130% 120% 50% -12.5° 115% 30° 15 px",)j"
+              R"j("tipoGuia":"angle","pulsados":"true true true","color":"#f59e0b","fichas":"1#1 — núcleo✕"},)j"
+              R"j("B":{"pildora":"referencia.png (360×480 px)","etiquetas":"80% 100% 100% 0° 100% 0° 0 px",)j"
+              R"j("tipoGuia":"h","pulsados":"true false false","color":"#ef4444","fichas":""},)j"
+              R"j("caso":["EXP-2026-014","Perito Núñez","Crestas tenues"],)j"
+              R"j("superposicion":["A","37%","5°","10 px","-6 px","120%"],"vista":"lado"})j");
+    const std::string lienzoAntes = v.js("await __P__.cuadro(); return await __P__.huella('A');").valor;
+
+    // Saved through the system's dialog, under a name typed there.
+    std::string sugerido;
+    elegirConDialogo(u, "document.getElementById('guardar-sesion')", carpeta / "mi sesión", &sugerido);
+    EXPECT_EQ(sugerido.rfind("VELDORANTIKA_Sesion_EXP-2026-014_", 0), 0u) << sugerido;
+    EXPECT_EQ(sugerido.size(), std::string("VELDORANTIKA_Sesion_EXP-2026-014_.json").size() + 13) << sugerido;
+    const std::string ruta = carpeta / "mi sesión.json";
+    ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(ruta).empty(); }, 10));
+    const std::string texto = prueba::contenido(ruta);
+    EXPECT_EQ(texto.rfind("{\n  \"application\": \"Comparador de huellas VELDORANTIKA PRINT\",\n  \"type\": \"full_session\",\n  \"version\": 2,\n", 0), 0u)
+        << texto.substr(0, 200);
+    EXPECT_EQ(texto.back(), '}');
+    const auto campos = v.js("const d = " + texto + ";"
+                             "const [A, B] = d.panels;"
+                             "return [d.metadata.caseId, d.metadata.operator, d.metadata.observation, A.fileName, A.sha256.length,"
+                             " A.brightness, A.contrast, A.grayscale, A.rotation, A.invert, A.zoom, A.guidePreset, A.guideAngle,"
+                             " A.guideOffsetY, A.markerColor, A.markers.length, A.markers[0].label, A.markers[0].color, B.fileName,"
+                             " B.brightness, d.overlay.topLayer, d.overlay.alpha, d.overlay.scale, Math.abs(A.panX) > 0];");
+    EXPECT_EQ(campos.valor, R"(["EXP-2026-014","Perito Núñez","Crestas tenues","huella A.png",64,130,120,50,-12.5,true,1.15,)"
+                            R"("angle",30,15,"#f59e0b",1,"núcleo","#f59e0b","referencia.png",80,"A",0.37,1.2,true])");
+
+    // Changed again and then replaced by the session, after the question; the
+    // images stay, since they are the ones the session names.
+    deslizar(v, "__P__.parte('A', 'brillo')", 200);
+    u.clic("__P__.parte('A', 'deshacer')");
+    ASSERT_TRUE(esperarPagina(v, "!__P__.parte('A', 'marcadores').querySelector('.marker-chip')", 5));
+    elegirConDialogo(u, "document.getElementById('cargar-sesion')", ruta);
+    EXPECT_EQ(dialogo(v), "\"Hay cambios sin guardar / Lo que no ha guardado se reemplazará por lo que trae el archivo.\"");
+    u.clic("__P__.boton('Reemplazar')");
+    ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo() && __P__.texto('A', 'brillo-valor') === '130%'"));
+    EXPECT_EQ(controles(v), antes);
+    EXPECT_EQ(v.js("await __P__.cuadro(); return await __P__.huella('A');").valor, lienzoAntes);
+
+    // A fresh window opens it without asking, and waits for the images.
+    webkit_web_view_reload(v.vista());
+    ASSERT_TRUE(v.esperarCargas(2));
+    instalarAyudas(v);
+    elegirConDialogo(u, "document.getElementById('cargar-sesion')", ruta);
+    EXPECT_EQ(dialogo(v), "\"Sesión abierta / Cargue las imágenes de la sesión: / Muestra A: huella A.png / Muestra B: referencia.png\"");
+    u.clic("__P__.boton('Entendido')");
+    ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
+    std::string esperado = antes;
+    for (const auto& [cargada, porCargar] : {std::pair{"huella A.png (400×300 px)", "huella A.png (por cargar)"},
+                                             std::pair{"referencia.png (360×480 px)", "referencia.png (por cargar)"}})
+      esperado.replace(esperado.find(cargada), std::string(cargada).size(), porCargar);
+    EXPECT_EQ(controles(v), esperado);
+    // The expected image, dropped again, takes its place with the session's view and markers.
+    soltar(v, carpeta / a.nombre, l.x + l.ancho / 2, l.y + l.alto / 2);
+    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'archivo-nombre') === 'huella A.png (400×300 px)'"));
+    EXPECT_EQ(v.js("await __P__.cuadro(); return await __P__.huella('A');").valor, lienzoAntes);
   });
 }
 
