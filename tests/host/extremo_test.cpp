@@ -10,7 +10,9 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "sesion.h"
@@ -912,6 +914,176 @@ TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
     soltar(v, carpeta / a.nombre, l.x + l.ancho / 2, l.y + l.alto / 2);
     ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'archivo-nombre') === 'huella A.png (400×300 px)'"));
     EXPECT_EQ(v.js("await __P__.cuadro(); return await __P__.huella('A');").valor, lienzoAntes);
+  });
+}
+
+namespace n = veldorantika::nucleo;
+
+// Stands in for the save dialog: every file goes into one folder under the
+// name the page suggested, and the names are kept.
+class SelectorEnCarpeta : public n::SelectorRuta {
+ public:
+  explicit SelectorEnCarpeta(std::string carpeta) : carpeta_(std::move(carpeta)) {}
+  std::optional<std::string> elegir(const n::OpcionesDialogo& opciones) override {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    nombres_.push_back(opciones.nombre);
+    return carpeta_ + "/" + opciones.nombre;
+  }
+  std::vector<std::string> nombres() {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    return nombres_;
+  }
+
+ private:
+  std::string carpeta_;
+  std::mutex mutex_;
+  std::vector<std::string> nombres_;
+};
+
+// A PNG file as Python's imaging library reads it: format, mode and size, its
+// text chunks, and the pixels at the points asked for.
+struct Png {
+  std::string cabecera;
+  std::map<std::string, std::string> textos;
+  std::vector<std::array<int, 4>> pixeles;
+};
+
+Png leerPng(const std::string& ruta, const std::vector<Punto>& puntos) {
+  std::string orden = std::string(PYTHON) + " -c \"import sys; from PIL import Image; i = Image.open(sys.argv[1]); i.load(); "
+                      "print(i.format, i.mode, i.width, i.height); "
+                      "[print('texto', k + '=' + v) for k, v in i.text.items()]; r = i.convert('RGBA'); "
+                      "[print('pixel', *r.getpixel(tuple(int(c) for c in p.split(',')))) for p in sys.argv[2:]]\" '" +
+                      ruta + "'";
+  for (const Punto& p : puntos) orden += " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
+  Png png;
+  FILE* salida = popen(orden.c_str(), "r");
+  if (!salida) return png;
+  char linea[4096];
+  while (std::fgets(linea, sizeof linea, salida)) {
+    std::string l(linea);
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    if (l.rfind("texto ", 0) == 0) {
+      const auto igual = l.find('=');
+      png.textos[l.substr(6, igual - 6)] = l.substr(igual + 1);
+    } else if (l.rfind("pixel ", 0) == 0) {
+      std::array<int, 4> p{};
+      std::sscanf(l.c_str(), "pixel %d %d %d %d", &p[0], &p[1], &p[2], &p[3]);
+      png.pixeles.push_back(p);
+    } else {
+      png.cabecera = l;
+    }
+  }
+  pclose(salida);
+  return png;
+}
+
+testing::AssertionResult parecido(std::array<int, 4> leido, std::array<int, 4> esperado, int tolerancia = 1) {
+  return parecido("[" + std::to_string(leido[0]) + "," + std::to_string(leido[1]) + "," + std::to_string(leido[2]) + "," +
+                      std::to_string(leido[3]) + "]",
+                  esperado, tolerancia);
+}
+
+std::string sha256(const std::string& ruta) {
+  FILE* salida = popen(("sha256sum '" + ruta + "'").c_str(), "r");
+  char resumen[65] = {};
+  if (salida) {
+    if (std::fscanf(salida, "%64s", resumen) != 1) resumen[0] = '\0';
+    pclose(salida);
+  }
+  return resumen;
+}
+
+TEST(Usuario, LaHojaYLaImagenRealzadaSeGuardanComoPngConSuProcedencia) {
+  prueba::Carpeta carpeta, salidas;
+  const Huella a{"huella A.png", 400, 300}, b{"referencia.png", 360, 480};
+  auto propio = std::make_unique<SelectorEnCarpeta>(salidas.ruta());
+  SelectorEnCarpeta* selector = propio.get();
+  veldorantika::gtk::Anfitrion anfitrion(std::move(propio));
+  enLaPagina(anfitrion, [&](Ventana& v) {
+    cargar(v, "A", a, carpeta);
+    cargar(v, "B", b, carpeta);
+    Usuario u(v);
+    deslizar(v, "__P__.parte('A', 'brillo')", 150);
+    u.clic("document.getElementById('caso')");
+    u.escribir("EXP-7");
+    u.clic("document.getElementById('observacion')");
+    u.escribir("Crestas tenues");
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('observacion').value === 'Crestas tenues'", 5));
+    const Lienzo la = lienzo(v, "A"), lb = lienzo(v, "B");
+
+    u.clic("document.getElementById('exportar-png')");
+    ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == 1; }, 10));
+    const std::string nombre = selector->nombres()[0];
+    EXPECT_EQ(nombre.rfind("VELDORANTIKA_PRINT_EXP-7_", 0), 0u) << nombre;
+    EXPECT_EQ(nombre.size(), std::string("VELDORANTIKA_PRINT_EXP-7_.png").size() + 13) << nombre;
+    const std::string hoja = salidas / nombre;
+    ASSERT_TRUE(prueba::esperar([&] { return prueba::contenido(hoja).size() > 8; }, 10));
+
+    // One observation line and no markers: 1920 × 1080. Each panel's view is
+    // replayed into its image area, 896 × 660 at (x + 14, 192), at the scale that fits it.
+    const auto area = [](double x, const Lienzo& l, double px, double py) {
+      const double e = std::min(896 / l.ancho, 660 / l.alto);
+      return Punto{x + 14 + (896 - l.ancho * e) / 2 + px * e, 192 + (660 - l.alto * e) / 2 + py * e};
+    };
+    const Punto centroA = enLienzo(la, a, 0.5, 0.5), centroB = enLienzo(lb, b, 0.5, 0.5);
+    Png png = leerPng(hoja, {{5, 5},
+                                   {30, 30},
+                                   area(24, la, centroA.x, centroA.y),
+                                   area(972, lb, centroB.x, centroB.y),
+                                   area(24, la, 3, 3),
+                                   area(24, la, enLienzo(la, a, AZUL_X, AZUL_Y).x, enLienzo(la, a, AZUL_X, AZUL_Y).y)});
+    EXPECT_EQ(png.cabecera, "PNG RGBA 1920 1080");
+    ASSERT_EQ(png.pixeles.size(), 6u);
+    EXPECT_TRUE(parecido(png.pixeles[0], {0x0d, 0x11, 0x17, 255}, 0));  // the sheet's background
+    EXPECT_TRUE(parecido(png.pixeles[1], {0x16, 0x1b, 0x22, 255}, 0));  // a box's fill
+    EXPECT_TRUE(parecido(png.pixeles[2], filtrado(ROJO, 150, 100, 100, false)));
+    EXPECT_TRUE(parecido(png.pixeles[3], filtrado(ROJO, 100, 100, 100, false)));
+    EXPECT_TRUE(parecido(png.pixeles[4], {0x0b, 0x0e, 0x13, 255}, 0));  // the image area's background
+    EXPECT_TRUE(parecido(png.pixeles[5], filtrado(AZUL, 150, 100, 100, false)));
+    EXPECT_EQ(png.textos["Software"], "VELDORANTIKA PRINT 0.1.0");
+    EXPECT_EQ(png.textos["Creation Time"].size(), std::string("2026-01-01T00:00:00.000Z").size()) << png.textos["Creation Time"];
+    EXPECT_EQ(png.textos["fileNameA"], "huella A.png");
+    EXPECT_EQ(png.textos["sha256A"], sha256(carpeta / a.nombre));
+    EXPECT_EQ(png.textos["fileNameB"], "referencia.png");
+    EXPECT_EQ(png.textos["sha256B"], sha256(carpeta / b.nombre));
+    EXPECT_EQ(png.textos["caseId"], "EXP-7");
+    EXPECT_EQ(png.textos["operator"], "No especificado");
+    EXPECT_EQ(png.textos["observation"], "Crestas tenues");
+
+    // The enhanced image at the image's own resolution, turned in a box that holds it.
+    struct Caso {
+      double grados;
+      const char* archivo;
+      const char* cabecera;
+      int esquina;  // alpha of the top left pixel
+    };
+    for (const Caso& c : {Caso{0, "huella_A_REALZADA_B150_C100_G100.png", "PNG RGBA 400 300", 255},
+                          Caso{90, "huella_A_REALZADA_B150_C100_G100_R90.png", "PNG RGBA 300 400", 255},
+                          Caso{30, "huella_A_REALZADA_B150_C100_G100_R30.png", "PNG RGBA 496 460", 0}}) {
+      SCOPED_TRACE(c.archivo);
+      deslizar(v, "__P__.parte('A', 'rotacion')", c.grados);
+      const std::size_t antes = selector->nombres().size();
+      u.clic("__P__.parte('A', 'guardar-realzada')");
+      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == antes + 1; }, 10));
+      EXPECT_EQ(selector->nombres().back(), c.archivo);
+      const std::string ruta = salidas / c.archivo;
+      ASSERT_TRUE(prueba::esperar([&] { return prueba::contenido(ruta).size() > 8; }, 10));
+      int ancho = 0, alto = 0;
+      std::sscanf(c.cabecera, "PNG RGBA %d %d", &ancho, &alto);
+      // The blue block's centre, turned about the image's centre.
+      const double r = c.grados * M_PI / 180, dx = (AZUL_X - 0.5) * a.ancho, dy = (AZUL_Y - 0.5) * a.alto;
+      const Punto azul{ancho / 2.0 + dx * std::cos(r) - dy * std::sin(r), alto / 2.0 + dx * std::sin(r) + dy * std::cos(r)};
+      Png realzada = leerPng(ruta, {{0, 0}, {ancho / 2.0, alto / 2.0}, azul});
+      EXPECT_EQ(realzada.cabecera, c.cabecera);
+      ASSERT_EQ(realzada.pixeles.size(), 3u);
+      EXPECT_EQ(realzada.pixeles[0][3], c.esquina);
+      EXPECT_TRUE(parecido(realzada.pixeles[1], filtrado(ROJO, 150, 100, 100, false)));
+      EXPECT_TRUE(parecido(realzada.pixeles[2], filtrado(AZUL, 150, 100, 100, false)));
+      EXPECT_EQ(realzada.textos["Software"], "VELDORANTIKA PRINT 0.1.0");
+      EXPECT_EQ(realzada.textos["fileNameA"], "huella A.png");
+      EXPECT_EQ(realzada.textos["sha256A"], sha256(carpeta / a.nombre));
+      EXPECT_EQ(realzada.textos.count("fileNameB"), 0u);
+    }
   });
 }
 
