@@ -1087,4 +1087,77 @@ TEST(Usuario, LaHojaYLaImagenRealzadaSeGuardanComoPngConSuProcedencia) {
   });
 }
 
+// What a window manager sends when the user clicks the window's close button.
+void pedirCierreComoElGestorDeVentanas(Ventana& v) {
+  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(v.ventana()));
+  Display* pantalla = gdk_x11_display_get_xdisplay(gdk_surface_get_display(superficie));
+  const Window ventana = gdk_x11_surface_get_xid(superficie);
+  XEvent evento{};
+  evento.xclient.type = ClientMessage;
+  evento.xclient.window = ventana;
+  evento.xclient.message_type = XInternAtom(pantalla, "WM_PROTOCOLS", False);
+  evento.xclient.format = 32;
+  evento.xclient.data.l[0] = static_cast<long>(XInternAtom(pantalla, "WM_DELETE_WINDOW", False));
+  evento.xclient.data.l[1] = CurrentTime;
+  XSendEvent(pantalla, ventana, False, NoEventMask, &evento);
+  XFlush(pantalla);
+}
+
+TEST(Usuario, SinCambiosLaVentanaSeCierraSinPreguntar) {
+  veldorantika::gtk::Anfitrion anfitrion;
+  const int estado = enLaPagina(anfitrion, [&](Ventana& v) {
+    Usuario u(v);
+    // Switching the view is no change to keep.
+    u.clic("document.getElementById('ver-superpuesta')");
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('panel-B').hidden", 5));
+    u.clic("document.getElementById('ver-lado')");
+    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('panel-B').hidden", 5));
+    pedirCierreComoElGestorDeVentanas(v);
+    EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 10));
+  });
+  EXPECT_EQ(estado, 0);
+}
+
+// In a process of its own, which must end with status 0 after "Salir sin
+// guardar". A step that goes wrong there ends it with a status of its own and
+// says which on its error stream, which the test then shows.
+TEST(Usuario, ConCambiosElCierrePreguntaYSalirSinGuardarTerminaConCero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto exigir = [](bool cumplido, const std::string& paso) {
+          if (cumplido) return;
+          std::fprintf(stderr, "falló: %s\n", paso.c_str());
+          std::_Exit(3);
+        };
+        veldorantika::gtk::Anfitrion anfitrion;
+        const int estado = prueba::correr(anfitrion, [&](Ventana& v) {
+          exigir(v.esperarCargas(), "la página cargó");
+          instalarAyudas(v);
+          Usuario u(v);
+          u.clic("document.getElementById('caso')");
+          u.escribir("E");
+          exigir(esperarPagina(v, "document.getElementById('caso').value === 'E'", 5), "el caso recibió la letra");
+
+          pedirCierreComoElGestorDeVentanas(v);
+          const std::string pregunta = dialogo(v);
+          exigir(pregunta == "\"Hay cambios sin guardar / Si cierra ahora, perderá lo que no ha guardado en una sesión.\"",
+                 "la pregunta: " + pregunta);
+          exigir(v.js("return [...__P__.dialogo().querySelectorAll('button')].map((b) => b.textContent + ' ' + b.className);")
+                         .valor == R"(["Cancelar ","Salir sin guardar danger","Guardar sesión primary"])",
+                 "los botones de la pregunta");
+          u.clic("__P__.boton('Cancelar')");
+          exigir(esperarPagina(v, "!__P__.dialogo()", 5), "la pregunta se cerró");
+          exigir(v.viva(), "la ventana sigue abierta tras «Cancelar»");
+
+          pedirCierreComoElGestorDeVentanas(v);
+          exigir(dialogo(v) == pregunta, "la pregunta otra vez");
+          u.clic("__P__.boton('Salir sin guardar')");
+          exigir(prueba::esperar([&] { return !v.viva(); }, 10), "la ventana se cerró tras «Salir sin guardar»");
+        });
+        std::exit(estado);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
