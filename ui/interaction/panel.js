@@ -154,6 +154,15 @@ export class Pulsacion {
   }
 }
 
+/**
+ * Whether the chips listed for `listados` show the same as chips built for
+ * `marcadores`: a chip shows its place in the list, its colour and its note.
+ * @param {Pick<Marcador, "color" | "nota">[]} listados @param {Marcador[]} marcadores
+ */
+export function mismasFichas(listados, marcadores) {
+  return listados.length === marcadores.length && marcadores.every((m, i) => m.color === listados[i].color && m.nota === listados[i].nota);
+}
+
 /** @param {HTMLElement} boton @param {boolean} pulsado */
 function marcarPulsado(boton, pulsado) {
   boton.classList.toggle("active", pulsado);
@@ -178,6 +187,11 @@ export class PanelVista {
     this.modo = "mover";
     this.deslizadores = crearDeslizadores(panel);
     this.superposicion = superposicion;
+    /**
+     * What the marker list shows, one entry per chip; null until it is first listed.
+     * @type {Pick<Marcador, "color" | "nota">[] | null}
+     */
+    this.listados = null;
     this.conectar();
   }
 
@@ -371,17 +385,25 @@ export class PanelVista {
     this.listarMarcadores();
   }
 
+  /**
+   * Rebuilds the marker list from the panel's markers. When the list already
+   * shows exactly these markers (same count, and the same colour and note at
+   * every position) the chips on screen are what a rebuild would give, so they
+   * stay: a slider step with long lists does not rebuild and lay out every chip.
+   */
   listarMarcadores() {
     const { p } = this;
+    if (this.listados && mismasFichas(this.listados, p.marcadores)) return;
     const lista = this.parte("marcadores");
     if (p.marcadores.length > 0) {
       lista.replaceChildren(...p.marcadores.map((m, i) => this.ficha(m, i)));
-      return;
+    } else {
+      const vacio = document.createElement("div");
+      vacio.className = "markers-empty";
+      vacio.textContent = textoSinMarcadores(p.id);
+      lista.replaceChildren(vacio);
     }
-    const vacio = document.createElement("div");
-    vacio.className = "markers-empty";
-    vacio.textContent = textoSinMarcadores(p.id);
-    lista.replaceChildren(vacio);
+    this.listados = p.marcadores.map(({ color, nota }) => ({ color, nota }));
   }
 
   /** @param {Marcador} marcador @param {number} posicion */
@@ -392,7 +414,7 @@ export class PanelVista {
 
     const disco = document.createElement("span");
     disco.className = "marker-num";
-    disco.style.background = marcador.color;
+    disco.style.backgroundColor = marcador.color;
     disco.textContent = String(numero);
 
     const texto = document.createElement("span");
