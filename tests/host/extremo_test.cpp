@@ -454,6 +454,17 @@ TEST(Usuario, LaMuestraBSeCargaConElSelectorDeArchivosDelSistema) {
   veldorantika::gtk::Anfitrion anfitrion;
   enLaPagina(anfitrion, [&](Ventana& v) {
     Usuario u(v);
+    // Closed without a choice, the chooser changes nothing.
+    u.clic("__P__.parte('B', 'cargar')");
+    GtkWindow* cerrado = esperarVentana(GTK_TYPE_FILE_CHOOSER);
+    ASSERT_NE(cerrado, nullptr);
+    g_object_add_weak_pointer(G_OBJECT(cerrado), reinterpret_cast<gpointer*>(&cerrado));
+    const std::string id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(cerrado))));
+    ASSERT_EQ(aLaVez("xdotool mousemove --window " + id + " 30 30 && xdotool key Escape"), 0);
+    ASSERT_TRUE(prueba::esperar([&] { return !cerrado || !gtk_widget_get_mapped(GTK_WIDGET(cerrado)); }, 10));
+    if (cerrado) g_object_remove_weak_pointer(G_OBJECT(cerrado), reinterpret_cast<gpointer*>(&cerrado));
+    EXPECT_EQ(v.js("await __P__.cuadro(); return __P__.texto('B', 'archivo-nombre');").valor, "\"Sin archivo\"");
+
     u.clic("__P__.parte('B', 'cargar')");
     GtkWindow* dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
     ASSERT_NE(dialogo, nullptr);
@@ -920,13 +931,18 @@ TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
 namespace n = veldorantika::nucleo;
 
 // Stands in for the save dialog: every file goes into one folder under the
-// name the page suggested, and the names are kept.
+// name the page suggested, and the names are kept. The first `cerrados` times
+// the dialog is closed without a choice.
 class SelectorEnCarpeta : public n::SelectorRuta {
  public:
-  explicit SelectorEnCarpeta(std::string carpeta) : carpeta_(std::move(carpeta)) {}
+  explicit SelectorEnCarpeta(std::string carpeta, int cerrados = 0) : carpeta_(std::move(carpeta)), cerrados_(cerrados) {}
   std::optional<std::string> elegir(const n::OpcionesDialogo& opciones) override {
     std::lock_guard<std::mutex> cerrojo(mutex_);
     nombres_.push_back(opciones.nombre);
+    if (cerrados_ > 0) {
+      --cerrados_;
+      return std::nullopt;
+    }
     return carpeta_ + "/" + opciones.nombre;
   }
   std::vector<std::string> nombres() {
@@ -936,6 +952,7 @@ class SelectorEnCarpeta : public n::SelectorRuta {
 
  private:
   std::string carpeta_;
+  int cerrados_;
   std::mutex mutex_;
   std::vector<std::string> nombres_;
 };
@@ -1158,6 +1175,36 @@ TEST(Usuario, ConCambiosElCierrePreguntaYSalirSinGuardarTerminaConCero) {
         std::exit(estado);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// "Guardar sesión" in the close question: a save dialog closed without a
+// choice keeps the window open; a saved session lets it close.
+TEST(Usuario, GuardarSesionAlCerrarCierraSoloSiSeGuardo) {
+  prueba::Carpeta salidas;
+  auto propio = std::make_unique<SelectorEnCarpeta>(salidas.ruta(), 1);
+  SelectorEnCarpeta* selector = propio.get();
+  veldorantika::gtk::Anfitrion anfitrion(std::move(propio));
+  const int estado = enLaPagina(anfitrion, [&](Ventana& v) {
+    Usuario u(v);
+    u.clic("document.getElementById('operador')");
+    u.escribir("Perito");
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('operador').value === 'Perito'", 5));
+    for (std::size_t intento = 1; intento <= 2; ++intento) {
+      pedirCierreComoElGestorDeVentanas(v);
+      ASSERT_NE(dialogo(v), "ninguno");
+      u.clic("__P__.boton('Guardar sesión')");
+      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == intento; }, 10));
+      if (intento == 1) {
+        ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+        EXPECT_TRUE(v.viva());
+      }
+    }
+    EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 10));
+  });
+  EXPECT_EQ(estado, 0);
+  ASSERT_EQ(selector->nombres().size(), 2u);
+  const std::string escrito = prueba::contenido(salidas / selector->nombres()[1]);
+  EXPECT_NE(escrito.find("\"operator\": \"Perito\""), std::string::npos) << escrito;
 }
 
 }  // namespace
