@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "sesion.h"
@@ -44,6 +42,8 @@ constexpr int ROJO[3] = {180, 40, 40};
 // The blocks, as fractions of the image: left, top, right, bottom.
 constexpr double CAJA_AZUL[4] = {0.1, 0.13, 0.35, 0.4};
 constexpr double CAJA_ROJA[4] = {0.4, 0.37, 0.6, 0.63};
+// The centre of the blue block.
+constexpr double AZUL_X = (CAJA_AZUL[0] + CAJA_AZUL[2]) / 2, AZUL_Y = (CAJA_AZUL[1] + CAJA_AZUL[3]) / 2;
 
 void dibujar(const std::string& ruta, const Huella& h) {
   auto caja = [&](const double (&c)[4], const int (&color)[3]) {
@@ -65,11 +65,35 @@ void dibujar(const std::string& ruta, const Huella& h) {
   ASSERT_EQ(prueba::sistema(std::string(PYTHON) + " -c \"" + guion + "\" '" + ruta + "'"), 0);
 }
 
-// What brightness b (percent) and full grayscale make of a colour: each channel
-// scaled and clamped, then the luminance.
-int grisFiltrado(const int (&color)[3], double brillo = 100) {
-  auto canal = [&](int v) { return std::min(1.0, v / 255.0 * brillo / 100); };
-  return int(std::lround(255 * (0.2126 * canal(color[0]) + 0.7152 * canal(color[1]) + 0.0722 * canal(color[2]))));
+// A colour through the panel's filter: brightness, contrast, grayscale and
+// inversion, in that order, each channel clamped after each step.
+std::array<int, 4> filtrado(const int (&color)[3], double brillo, double contraste, double grises, bool invertir) {
+  double c[3];
+  for (int i = 0; i < 3; ++i) {
+    const double b = std::clamp(color[i] / 255.0 * brillo / 100, 0.0, 1.0);
+    c[i] = std::clamp((b - 0.5) * contraste / 100 + 0.5, 0.0, 1.0);
+  }
+  const double luz = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+  const double g = grises / 100;
+  std::array<int, 4> r{0, 0, 0, 255};
+  for (int i = 0; i < 3; ++i) {
+    const double v = (1 - g) * c[i] + g * luz;
+    r[i] = int(std::lround(255 * (invertir ? 1 - v : v)));
+  }
+  return r;
+}
+
+// A pixel read from the page, [r, g, b, a], within a tolerance of every
+// channel of the one expected.
+testing::AssertionResult parecido(const std::string& leido, std::array<int, 4> esperado, int tolerancia = 1) {
+  std::array<int, 4> p{};
+  if (std::sscanf(leido.c_str(), "[%d,%d,%d,%d]", &p[0], &p[1], &p[2], &p[3]) != 4)
+    return testing::AssertionFailure() << "no es un píxel: " << leido;
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(p[i] - esperado[i]) > tolerancia)
+      return testing::AssertionFailure() << leido << " en vez de [" << esperado[0] << "," << esperado[1] << ","
+                                         << esperado[2] << "," << esperado[3] << "]";
+  return testing::AssertionSuccess();
 }
 
 // Runs a command beside the main loop, which must go on turning for the
@@ -101,6 +125,7 @@ std::string textoDeJs(const std::string& json) {
   return r;
 }
 
+// A text as a script's string literal.
 std::string textoJs(const std::string& texto) {
   std::string r = "\"";
   for (char c : texto) {
@@ -110,8 +135,8 @@ std::string textoJs(const std::string& texto) {
   return r + "\"";
 }
 
-// Runs the program with helpers in its page for reading what it shows, and,
-// after the scenario, checks that nothing failed in the page unnoticed.
+// Helpers in the page for reading what it shows, and a record of the failures
+// that nobody caught there; installed again after a reload.
 void instalarAyudas(Ventana& v) {
   ASSERT_TRUE(esperarPagina(v, "!document.getElementById('aplicacion').hidden"));
   const auto r = v.js(R"(
@@ -242,7 +267,7 @@ class Usuario {
   double x0_ = 0, y0_ = 0;
 };
 
-// The centre of a panel's canvas, in layout pixels of the page.
+// Where a panel's canvas lies in the page, layout pixels.
 struct Lienzo {
   double x, y, ancho, alto;
 };
@@ -260,14 +285,30 @@ double ajuste(const Lienzo& l, const Huella& h) {
   return std::min({(l.ancho - 24) / h.ancho, (l.alto - 24) / h.alto, 1.5});
 }
 
+struct Punto {
+  double x, y;
+};
+
+// Where a point of the unrotated image, given as fractions, lies on the canvas
+// of a panel showing it fitted, turned by `grados`, zoomed and panned by `pan`
+// (layout pixels).
+Punto enLienzo(const Lienzo& l, const Huella& h, double nx, double ny, double grados = 0, double zoom = 1,
+               Punto pan = {0, 0}) {
+  const double e = ajuste(l, h) * zoom;
+  const double dx = (nx - 0.5) * h.ancho * e, dy = (ny - 0.5) * h.alto * e;
+  const double r = grados * M_PI / 180;
+  return {l.ancho / 2 + pan.x + dx * std::cos(r) - dy * std::sin(r), l.alto / 2 + pan.y + dx * std::sin(r) + dy * std::cos(r)};
+}
+
+// A pixel of a panel's canvas, once the changes made so far are drawn.
 std::string pixel(Ventana& v, const char* id, double x, double y) {
   return v.js(std::string("await __P__.cuadro(); return __P__.pixel('") + id + "', " + std::to_string(x) + ", " +
               std::to_string(y) + ");")
       .valor;
 }
 
-std::string gris(int g) {
-  return "[" + std::to_string(g) + "," + std::to_string(g) + "," + std::to_string(g) + ",255]";
+std::string pixelEn(Ventana& v, const char* id, Punto p) {
+  return pixel(v, id, p.x, p.y);
 }
 
 // Another program's window from which a file can be dragged, as from a file
@@ -338,51 +379,6 @@ void deslizar(Ventana& v, const std::string& deslizador, double valor) {
        "'; s.dispatchEvent(new Event('input', { bubbles: true }));");
 }
 
-// A pixel read from the page, [r, g, b, a], within a tolerance of every
-// channel of the one expected.
-testing::AssertionResult parecido(const std::string& leido, std::array<int, 4> esperado, int tolerancia = 1) {
-  std::array<int, 4> p{};
-  if (std::sscanf(leido.c_str(), "[%d,%d,%d,%d]", &p[0], &p[1], &p[2], &p[3]) != 4)
-    return testing::AssertionFailure() << "no es un píxel: " << leido;
-  for (int i = 0; i < 4; ++i)
-    if (std::abs(p[i] - esperado[i]) > tolerancia)
-      return testing::AssertionFailure() << leido << " en vez de [" << esperado[0] << "," << esperado[1] << ","
-                                         << esperado[2] << "," << esperado[3] << "]";
-  return testing::AssertionSuccess();
-}
-
-// A colour through the panel's filter: brightness, contrast, grayscale and
-// inversion, in that order, each channel clamped after each step.
-std::array<int, 4> filtrado(const int (&color)[3], double brillo, double contraste, double grises, bool invertir) {
-  double c[3];
-  for (int i = 0; i < 3; ++i) {
-    const double b = std::clamp(color[i] / 255.0 * brillo / 100, 0.0, 1.0);
-    c[i] = std::clamp((b - 0.5) * contraste / 100 + 0.5, 0.0, 1.0);
-  }
-  const double luz = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
-  const double g = grises / 100;
-  std::array<int, 4> r{0, 0, 0, 255};
-  for (int i = 0; i < 3; ++i) {
-    const double v = (1 - g) * c[i] + g * luz;
-    r[i] = int(std::lround(255 * (invertir ? 1 - v : v)));
-  }
-  return r;
-}
-
-// Where a point of the unrotated image, given as fractions, lies on the canvas
-// of a panel showing it fitted, turned by `grados`, zoomed and panned by `pan`
-// (layout pixels).
-struct Punto {
-  double x, y;
-};
-Punto enLienzo(const Lienzo& l, const Huella& h, double nx, double ny, double grados = 0, double zoom = 1,
-               Punto pan = {0, 0}) {
-  const double e = ajuste(l, h) * zoom;
-  const double dx = (nx - 0.5) * h.ancho * e, dy = (ny - 0.5) * h.alto * e;
-  const double r = grados * M_PI / 180;
-  return {l.ancho / 2 + pan.x + dx * std::cos(r) - dy * std::sin(r), l.alto / 2 + pan.y + dx * std::sin(r) + dy * std::cos(r)};
-}
-
 // A mapped window of this process of the given kind, once there is one.
 GtkWindow* esperarVentana(GType tipo) {
   GtkWindow* encontrada = nullptr;
@@ -405,8 +401,30 @@ void responderDialogo(GtkWindow* dialogo, const std::string& ruta) {
   const std::string id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(dialogo))));
   ASSERT_EQ(aLaVez("xdotool windowfocus --sync " + id + " && xdotool mousemove --window " + id + " 30 30 && " +
                    "xdotool key --clearmodifiers " + (guardar ? "ctrl+a BackSpace" : "ctrl+l") +
-                   " && xdotool type --delay 5 '" + ruta + "' && sleep 0.2 && xdotool key Return"),
+                   " && LC_ALL=C.UTF-8 xdotool type --delay 5 '" + ruta + "' && sleep 0.2 && xdotool key Return"),
             0);
+}
+
+// Waits until a dialog has been hidden or destroyed.
+bool esperarCierre(GtkWindow* dialogo) {
+  g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
+  const bool cerrado = prueba::esperar([&] { return !dialogo || !gtk_widget_get_mapped(GTK_WIDGET(dialogo)); }, 10);
+  if (dialogo) g_object_remove_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
+  return cerrado;
+}
+
+// Chooses a file for the page through the dialog that a click opens.
+void elegirConDialogo(Usuario& u, const std::string& boton, const std::string& ruta, std::string* sugerido = nullptr) {
+  u.clic(boton);
+  GtkWindow* dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
+  ASSERT_NE(dialogo, nullptr) << boton;
+  if (sugerido) {
+    gchar* nombre = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialogo));
+    *sugerido = nombre ? nombre : "";
+    g_free(nombre);
+  }
+  responderDialogo(dialogo, ruta);
+  EXPECT_TRUE(esperarCierre(dialogo));
 }
 
 // Counts the drops that reach the page, wherever they land.
@@ -441,7 +459,7 @@ TEST(Usuario, UnaHuellaSoltadaEnElMarcoSeCargaYEnLaCabeceraNo) {
     fuente.arrastrarA(u, cx, cy);
     ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'archivo-nombre') === 'huella A.png (400×300 px)'"))
         << v.js("return __P__.texto('A', 'archivo-nombre');").valor;
-    EXPECT_EQ(pixel(v, "A", l.ancho / 2, l.alto / 2), gris(grisFiltrado(ROJO)));
+    EXPECT_TRUE(parecido(pixel(v, "A", l.ancho / 2, l.alto / 2), filtrado(ROJO, 100, 100, 100, false)));
     EXPECT_EQ(v.js("return __P__.texto('B', 'archivo-nombre');").valor, "\"Sin archivo\"");
     EXPECT_EQ(v.js("return __P__.parte('A', 'marco').classList.contains('soltar');").valor, "false");
   });
@@ -458,11 +476,9 @@ TEST(Usuario, LaMuestraBSeCargaConElSelectorDeArchivosDelSistema) {
     u.clic("__P__.parte('B', 'cargar')");
     GtkWindow* cerrado = esperarVentana(GTK_TYPE_FILE_CHOOSER);
     ASSERT_NE(cerrado, nullptr);
-    g_object_add_weak_pointer(G_OBJECT(cerrado), reinterpret_cast<gpointer*>(&cerrado));
     const std::string id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(cerrado))));
     ASSERT_EQ(aLaVez("xdotool mousemove --window " + id + " 30 30 && xdotool key Escape"), 0);
-    ASSERT_TRUE(prueba::esperar([&] { return !cerrado || !gtk_widget_get_mapped(GTK_WIDGET(cerrado)); }, 10));
-    if (cerrado) g_object_remove_weak_pointer(G_OBJECT(cerrado), reinterpret_cast<gpointer*>(&cerrado));
+    ASSERT_TRUE(esperarCierre(cerrado));
     EXPECT_EQ(v.js("await __P__.cuadro(); return __P__.texto('B', 'archivo-nombre');").valor, "\"Sin archivo\"");
 
     u.clic("__P__.parte('B', 'cargar')");
@@ -473,16 +489,9 @@ TEST(Usuario, LaMuestraBSeCargaConElSelectorDeArchivosDelSistema) {
     ASSERT_TRUE(esperarPagina(v, "__P__.texto('B', 'archivo-nombre') === 'referencia.png (360×480 px)'"))
         << v.js("return __P__.texto('B', 'archivo-nombre');").valor;
     const Lienzo l = lienzo(v, "B");
-    EXPECT_EQ(pixel(v, "B", l.ancho / 2, l.alto / 2), gris(grisFiltrado(ROJO)));
+    EXPECT_TRUE(parecido(pixel(v, "B", l.ancho / 2, l.alto / 2), filtrado(ROJO, 100, 100, 100, false)));
     EXPECT_EQ(v.js("return __P__.texto('A', 'archivo-nombre');").valor, "\"Sin archivo\"");
   });
-}
-
-// The centres of the two blocks, as fractions of the image.
-constexpr double AZUL_X = (CAJA_AZUL[0] + CAJA_AZUL[2]) / 2, AZUL_Y = (CAJA_AZUL[1] + CAJA_AZUL[3]) / 2;
-
-std::string pixelEn(Ventana& v, const char* id, Punto p) {
-  return pixel(v, id, p.x, p.y);
 }
 
 TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
@@ -600,6 +609,7 @@ TEST(Usuario, LaRuedaAmpliaYElRatonArrastraLaImagen) {
   });
 }
 
+// A pixel of the loupe's picture, at a point of its 170 × 170 drawing units.
 std::string lupa(Ventana& v, double x, double y) {
   return v.js("await __P__.cuadro(); const l = document.getElementById('lupa');"
               "return [...l.getContext('2d').getImageData(" + std::to_string(x) + " * l.width / 170, " + std::to_string(y) +
@@ -668,7 +678,7 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
               "[\"" + std::to_string(int(px) + 18) + "px\",\"" + std::to_string(int(py) + 18) + "px\"]");
     EXPECT_TRUE(parecido(lupa(v, 85 + 18, 90), filtrado(FONDO, 100, 100, 100, false)));
     EXPECT_TRUE(parecido(lupa(v, 85 + 32, 90), filtrado(ROJO, 100, 100, 100, false)));
-    // Around the circle, the loupe's own dark background stays clear in the corners.
+    // Outside its circle, in the corners, the loupe's picture is clear.
     EXPECT_EQ(lupa(v, 2, 2), "[0,0,0,0]");
     // Over the header the loupe goes away.
     u.mover(300, 20);
@@ -794,22 +804,6 @@ std::string controles(Ventana& v) {
       vista: document.getElementById("ver-superpuesta").classList.contains("active") ? "superpuesta" : "lado",
     });)")
                        .valor);
-}
-
-// Chooses a file for the page through the dialog that a click opens.
-void elegirConDialogo(Usuario& u, const std::string& boton, const std::string& ruta, std::string* sugerido = nullptr) {
-  u.clic(boton);
-  GtkWindow* dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
-  ASSERT_NE(dialogo, nullptr) << boton;
-  if (sugerido) {
-    gchar* nombre = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialogo));
-    *sugerido = nombre ? nombre : "";
-    g_free(nombre);
-  }
-  g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
-  responderDialogo(dialogo, ruta);
-  EXPECT_TRUE(prueba::esperar([&] { return !dialogo || !gtk_widget_get_mapped(GTK_WIDGET(dialogo)); }, 10));
-  if (dialogo) g_object_remove_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
 }
 
 TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
