@@ -427,6 +427,21 @@ void elegirConDialogo(Usuario& u, const std::string& boton, const std::string& r
   EXPECT_TRUE(esperarCierre(dialogo));
 }
 
+// The marker list as the chips read, or the text of the empty list.
+std::string fichas(Ventana& v, const char* id) {
+  return v.js(std::string("const l = __P__.parte('") + id + "', 'marcadores');"
+              "const f = [...l.querySelectorAll('.marker-chip')];"
+              "return f.length ? f.map((c) => c.children[1].textContent).join(' | ') : l.textContent;")
+      .valor;
+}
+
+// The open dialog's title and paragraphs, once one is open.
+std::string dialogo(Ventana& v) {
+  if (!esperarPagina(v, "__P__.dialogo()", 10)) return "ninguno";
+  return v.js("const d = __P__.dialogo(); return [...d.querySelectorAll('h2, p')].map((e) => e.textContent).join(' / ');")
+      .valor;
+}
+
 // Counts the drops that reach the page, wherever they land.
 void contarSoltadas(Ventana& v) {
   v.js("window.__SOLTADAS__ = 0; addEventListener('drop', () => { window.__SOLTADAS__++; }, true);");
@@ -491,6 +506,106 @@ TEST(Usuario, LaMuestraBSeCargaConElSelectorDeArchivosDelSistema) {
     const Lienzo l = lienzo(v, "B");
     EXPECT_TRUE(parecido(pixel(v, "B", l.ancho / 2, l.alto / 2), filtrado(ROJO, 100, 100, 100, false)));
     EXPECT_EQ(v.js("return __P__.texto('A', 'archivo-nombre');").valor, "\"Sin archivo\"");
+  });
+}
+
+// Files of every common kind from independent encoders, written by the same
+// recipes as the browser tests' (Python's imaging library, ImageMagick): a
+// picture of four grey quadrants, so that a decoder that flips, turns or
+// mis-reads a file shows it.
+struct Decodificable {
+  const char* archivo;
+  const char* receta;
+  int tolerancia;
+  bool esquinaTransparente = false;
+  bool ajedrez = false;
+};
+
+const Decodificable DECODIFICABLES[] = {
+    {"gris8.png", R"("formato": "PNG", "modo": "L")", 1},
+    {"16bits.png", R"("formato": "PNG", "modo": "I;16")", 1},
+    {"paleta.png", R"("formato": "PNG", "modo": "P")", 1},
+    // ImageMagick tags the file with a gamma, which the decoder honours.
+    {"entrelazada.png", R"("formato": "PNG", "modo": "RGB", "entrelazado": true)", 3},
+    {"alfa.png", R"("formato": "PNG", "modo": "RGBA", "esquinaTransparente": true)", 1, true},
+    {"base.jpg", R"("formato": "JPEG", "modo": "RGB", "opciones": {"quality": 95})", 8},
+    {"progresiva.jpg", R"("formato": "JPEG", "modo": "RGB", "opciones": {"quality": 95, "progressive": true})", 8},
+    {"gris.jpg", R"("formato": "JPEG", "modo": "L", "opciones": {"quality": 95})", 8},
+    // Stored turned a quarter to the left and tagged to be shown turned back.
+    {"orientada.jpg", R"("formato": "JPEG", "modo": "RGB", "orientacion": 6, "opciones": {"quality": 95})", 8},
+    {"1bit.bmp", R"("formato": "BMP", "modo": "1", "niveles": [0, 255, 255, 0])", 1, false, true},
+    {"8bits-paleta.bmp", R"("formato": "BMP", "modo": "L")", 1},
+    {"8bits-arriba-abajo.bmp", R"("formato": "BMP", "modo": "L", "arribaAbajo": true)", 1},
+    {"24bits.bmp", R"("formato": "BMP", "modo": "RGB")", 1},
+    {"24bits-arriba-abajo.bmp", R"("formato": "BMP", "modo": "RGB", "arribaAbajo": true)", 1},
+    {"32bits.bmp", R"("formato": "BMP", "modo": "RGBA")", 1},
+    // The name says nothing: the content decides.
+    {"jpeg-con-nombre.png", R"("formato": "JPEG", "modo": "RGB", "opciones": {"quality": 95})", 8},
+    {"bmp-con-nombre.jpg", R"("formato": "BMP", "modo": "RGB")", 1},
+};
+
+TEST(Usuario, LosDecodificadoresDeLaVistaWebMuestranCadaTipoDeArchivoDerecho) {
+  prueba::Carpeta carpeta;
+  constexpr int ANCHO = 240, ALTO = 160;
+  std::string recetas = "[";
+  for (const auto& d : DECODIFICABLES)
+    recetas += std::string(recetas.size() > 1 ? ", " : "") + "{\"archivo\": \"" + d.archivo + "\", \"ancho\": " +
+               std::to_string(ANCHO) + ", \"alto\": " + std::to_string(ALTO) + ", " + d.receta + "}";
+  recetas += "]";
+  ASSERT_EQ(prueba::sistema(std::string(NODO) + " --input-type=module -e \"" +
+                            "import { crearImagenes } from '" FUENTES "/tests/navegador/intake-imagenes.js';"
+                            "import { writeFileSync } from 'node:fs';"
+                            "const imagenes = crearImagenes(JSON.parse(process.argv[1]));"
+                            "for (const [nombre, bytes] of Object.entries(imagenes)) writeFileSync(process.argv[2] + '/' + nombre, bytes);\" '" +
+                            recetas + "' '" + carpeta.ruta() + "'"),
+            0);
+  veldorantika::gtk::Anfitrion anfitrion;
+  enLaPagina(anfitrion, [&](Ventana& v) {
+    const Lienzo l = lienzo(v, "A");
+    for (const auto& d : DECODIFICABLES) {
+      SCOPED_TRACE(d.archivo);
+      soltar(v, carpeta / d.archivo, l.x + l.ancho / 2, l.y + l.alto / 2);
+      const std::string pildora = std::string(d.archivo) + " (240×160 px)";
+      ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'archivo-nombre') === " + textoJs(pildora), 10))
+          << v.js("return __P__.texto('A', 'archivo-nombre');").valor;
+      const int niveles[4] = {0, 255, d.ajedrez ? 255 : 170, d.ajedrez ? 0 : 85};
+      const Huella h{d.archivo, ANCHO, ALTO};
+      const Punto centros[4] = {enLienzo(l, h, 0.25, 0.25), enLienzo(l, h, 0.75, 0.25), enLienzo(l, h, 0.25, 0.75),
+                                enLienzo(l, h, 0.75, 0.75)};
+      for (int i = 0; i < 4; ++i) {
+        const int g = niveles[i];
+        const std::array<int, 4> esperado =
+            d.esquinaTransparente && i == 0 ? std::array<int, 4>{0, 0, 0, 0} : std::array<int, 4>{g, g, g, 255};
+        EXPECT_TRUE(parecido(pixelEn(v, "A", centros[i]), esperado, d.tolerancia)) << "cuadrante " << i;
+      }
+    }
+    EXPECT_EQ(v.js("return Boolean(__P__.dialogo());").valor, "false");
+
+    // Files that cannot be shown are refused with their reason, and the panel keeps its image.
+    const std::string png = prueba::contenido(carpeta / "gris8.png"), jpeg = prueba::contenido(carpeta / "base.jpg");
+    const std::string danado = "El archivo está dañado o incompleto.";
+    struct Rehusado {
+      std::string nombre, bytes, razon;
+    };
+    const Rehusado rehusados[] = {
+        {"cortada.png", png.substr(0, png.size() / 2), danado},
+        {"cortada.jpg", jpeg.substr(0, jpeg.size() * 9 / 10), danado},
+        {"basura.bmp", "BM" + std::string(200, '\x5a'), danado},
+        {"escaneo.tif", std::string("II*\0", 4) + std::string(100, '\0'), "El formato TIFF todavía no se admite. Use PNG, JPG o BMP."},
+        {"notas.txt", "hola", "El archivo no es una imagen admitida. Use PNG, JPG o BMP."},
+    };
+    Usuario u(v);
+    for (const auto& [nombre, bytes, razon] : rehusados) {
+      SCOPED_TRACE(nombre);
+      std::FILE* f = std::fopen((carpeta / nombre).c_str(), "wb");
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      soltar(v, carpeta / nombre, l.x + l.ancho / 2, l.y + l.alto / 2);
+      EXPECT_EQ(dialogo(v), "\"No se pudo abrir la imagen / " + nombre + " / " + razon + "\"");
+      u.clic("__P__.boton('Entendido')");
+      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+      EXPECT_EQ(v.js("return __P__.texto('A', 'archivo-nombre');").valor, "\"bmp-con-nombre.jpg (240×160 px)\"");
+    }
   });
 }
 
@@ -684,21 +799,6 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     u.mover(300, 20);
     EXPECT_TRUE(esperarPagina(v, "document.getElementById('lupa').hidden", 5));
   });
-}
-
-// The marker list as the chips read, or the text of the empty list.
-std::string fichas(Ventana& v, const char* id) {
-  return v.js(std::string("const l = __P__.parte('") + id + "', 'marcadores');"
-              "const f = [...l.querySelectorAll('.marker-chip')];"
-              "return f.length ? f.map((c) => c.children[1].textContent).join(' | ') : l.textContent;")
-      .valor;
-}
-
-// The open dialog's title and paragraphs, once one is open.
-std::string dialogo(Ventana& v) {
-  if (!esperarPagina(v, "__P__.dialogo()", 10)) return "ninguno";
-  return v.js("const d = __P__.dialogo(); return [...d.querySelectorAll('h2, p')].map((e) => e.textContent).join(' / ');")
-      .valor;
 }
 
 TEST(Usuario, MarcadoresConElRatonYElTeclado) {
