@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
+#include <tuple>
 
 #include "sesion.h"
 
@@ -801,6 +803,35 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
   });
 }
 
+// A window made smaller through the display server: both canvases follow
+// their new size and the image is fitted and drawn again.
+TEST(Usuario, AlCambiarElTamanoDeLaVentanaLosLienzosSeRedibujan) {
+  prueba::Carpeta carpeta;
+  const Huella a{"huella A.png", 400, 300}, b{"referencia.png", 360, 480};
+  veldorantika::gtk::Anfitrion anfitrion;
+  enLaPagina(anfitrion, [&](Ventana& v) {
+    cargar(v, "A", a, carpeta);
+    cargar(v, "B", b, carpeta);
+    const Lienzo antes = lienzo(v, "A");
+    const std::string id =
+        std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(v.ventana()))));
+    ASSERT_EQ(aLaVez("xdotool windowsize --sync " + id + " 1000 700"), 0);
+    ASSERT_TRUE(esperarPagina(v, "innerWidth === 1000 && innerHeight === 700", 10))
+        << v.js("return [innerWidth, innerHeight];").valor;
+    // Below 1020 pixels the panels stack in one column, each as wide as the window.
+    ASSERT_TRUE(esperarPagina(v, "__P__.vista('A').ancho !== " + std::to_string(antes.ancho), 5));
+    for (const auto& [id, h] : {std::pair{"A", a}, std::pair{"B", b}}) {
+      SCOPED_TRACE(id);
+      EXPECT_TRUE(esperarPagina(v, std::string("(() => { const c = __P__.parte('") + id +
+                                       "', 'lienzo'); return c.width === c.clientWidth && c.height === c.clientHeight; })()", 5));
+      const Lienzo l = lienzo(v, id);
+      EXPECT_TRUE(parecido(pixelEn(v, id, enLienzo(l, h, 0.5, 0.5)), filtrado(ROJO, 100, 100, 100, false)));
+      EXPECT_TRUE(parecido(pixelEn(v, id, enLienzo(l, h, AZUL_X, AZUL_Y)), filtrado(AZUL, 100, 100, 100, false)));
+      EXPECT_EQ(pixelEn(v, id, enLienzo(l, h, 0.5, -0.02)), "[0,0,0,0]");
+    }
+  });
+}
+
 TEST(Usuario, MarcadoresConElRatonYElTeclado) {
   prueba::Carpeta carpeta;
   const Huella h{"huella.png", 400, 300};
@@ -1198,6 +1229,67 @@ TEST(Usuario, LaHojaYLaImagenRealzadaSeGuardanComoPngConSuProcedencia) {
   });
 }
 
+TEST(Usuario, LosMarcadoresSeExportanEnJsonYTxtYSeImportanDeNuevo) {
+  prueba::Carpeta carpeta, salidas;
+  const Huella h{"huella A.png", 400, 300};
+  auto propio = std::make_unique<SelectorEnCarpeta>(salidas.ruta());
+  SelectorEnCarpeta* selector = propio.get();
+  veldorantika::gtk::Anfitrion anfitrion(std::move(propio));
+  enLaPagina(anfitrion, [&](Ventana& v) {
+    cargar(v, "A", h, carpeta);
+    Usuario u(v);
+    u.clic("__P__.parte('A', 'modo-marcar')");
+    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-marcar').getAttribute('aria-pressed') === 'true'", 5));
+    const Lienzo l = lienzo(v, "A");
+    for (const auto& [nx, ny, nota] : {std::tuple{0.25, 0.5, "núcleo"}, std::tuple{0.75, 0.25, "delta"}}) {
+      const Punto p = enLienzo(l, h, nx, ny);
+      u.clic(l.x + p.x, l.y + p.y);
+      ASSERT_NE(dialogo(v), "ninguno");
+      u.escribir(nota);
+      ASSERT_TRUE(esperarPagina(v, std::string("__P__.dialogo().querySelector('input').value === ") + textoJs(nota), 5));
+      u.teclas("Return");
+      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+    }
+    const std::string listados = "\"#1 — núcleo | #2 — delta\"";
+    ASSERT_EQ(fichas(v, "A"), listados);
+
+    std::map<std::string, std::string> escritos;
+    for (const char* boton : {"exportar-json", "exportar-txt"}) {
+      const std::size_t antes = selector->nombres().size();
+      u.clic(std::string("document.getElementById('") + boton + "')");
+      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == antes + 1; }, 10)) << boton;
+      const std::string nombre = selector->nombres().back();
+      ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(salidas / nombre).empty(); }, 10)) << nombre;
+      escritos[nombre.substr(nombre.rfind('.'))] = salidas / nombre;
+      EXPECT_EQ(nombre.rfind("VELDORANTIKA_Marcadores_Sin_expediente_", 0), 0u) << nombre;
+    }
+    const std::string txt = prueba::contenido(escritos[".txt"]);
+    // The clicks land on whole screen pixels, a little beside the exact fractions.
+    const std::regex registro(R"(\r\n  \[A #1\] \(x=2[45]\.\d{4}%, y=[45]\d\.\d{4}%, color #ef4444\) \| Nota: núcleo\r\n)"
+                              R"(  \[A #2\] \(x=7[45]\.\d{4}%, y=2[45]\.\d{4}%, color #ef4444\) \| Nota: delta\r\n\r\n)");
+    EXPECT_TRUE(std::regex_search(txt, registro)) << txt;
+    EXPECT_EQ(v.js("const d = " + prueba::contenido(escritos[".json"]) + "; return [d.type, d.panels[0].markers.map((m) => m.label)];").valor,
+              R"(["markers_only",["núcleo","delta"]])");
+
+    // Cleared, then read back from each file through the file chooser.
+    for (const char* extension : {".json", ".txt"}) {
+      SCOPED_TRACE(extension);
+      u.clic("__P__.parte('A', 'limpiar')");
+      ASSERT_NE(dialogo(v), "ninguno");
+      u.clic("__P__.boton('Borrar')");
+      ASSERT_TRUE(esperarPagina(v, "!__P__.parte('A', 'marcadores').querySelector('.marker-chip')", 5));
+      elegirConDialogo(u, "document.getElementById('importar-marcadores')", escritos[extension]);
+      EXPECT_EQ(dialogo(v), "\"Hay cambios sin guardar / Lo que no ha guardado se reemplazará por lo que trae el archivo.\"");
+      u.clic("__P__.boton('Reemplazar')");
+      ASSERT_TRUE(esperarPagina(v, "__P__.dialogo()?.querySelector('h2').textContent === 'Marcadores importados'", 10));
+      EXPECT_EQ(dialogo(v), "\"Marcadores importados / Se cargaron 2 marcador(es).\"");
+      u.clic("__P__.boton('Entendido')");
+      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+      EXPECT_EQ(fichas(v, "A"), listados);
+    }
+  });
+}
+
 // What a window manager sends when the user clicks the window's close button.
 void pedirCierreComoElGestorDeVentanas(Ventana& v) {
   GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(v.ventana()));
@@ -1223,6 +1315,12 @@ TEST(Usuario, SinCambiosLaVentanaSeCierraSinPreguntar) {
     ASSERT_TRUE(esperarPagina(v, "document.getElementById('panel-B').hidden", 5));
     u.clic("document.getElementById('ver-lado')");
     ASSERT_TRUE(esperarPagina(v, "!document.getElementById('panel-B').hidden", 5));
+    // Nor is reading the About dialog, with the version the host gives.
+    u.clic("document.getElementById('acerca')");
+    const std::string acerca = dialogo(v);
+    EXPECT_EQ(acerca.rfind("\"VELDORANTIKA PRINT / Versión 0.1.0 (beta) / Es una herramienta de apoyo", 0), 0u) << acerca;
+    u.clic("__P__.boton('Entendido')");
+    ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
     pedirCierreComoElGestorDeVentanas(v);
     EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 10));
   });
