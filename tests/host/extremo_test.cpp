@@ -723,6 +723,19 @@ TEST(Usuario, LaRuedaAmpliaYElRatonArrastraLaImagen) {
     const Punto borde = enLienzo(l, h, CAJA_ROJA[0], 0.5, 0, 1.15, {60, 42});
     EXPECT_TRUE(parecido(pixelEn(v, "A", {borde.x + 3, borde.y}), rojo));
     EXPECT_TRUE(parecido(pixelEn(v, "A", {borde.x - 3, borde.y}), claro));
+
+    // A press that leaves the canvas and ends outside it: the canvas holds the
+    // pointer, so the image follows out there and the press ends with the
+    // release; moving back over the canvas without a button moves nothing.
+    const double x = l.x + l.ancho / 2;
+    ASSERT_EQ(aLaVez("xdotool mousemove " + u.en(x, l.y + 12) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
+                     u.en(x, l.y - 3) + " sleep 0.05 mousemove " + u.en(x, l.y - 18) + " sleep 0.1 mouseup 1 sleep 0.1 " +
+                     "mousemove " + u.en(x, l.y + 60) + " sleep 0.05 mousemove " + u.en(x + 5, l.y + 80)),
+              0);
+    const Punto arriba = enLienzo(l, h, 0.5, CAJA_ROJA[1], 0, 1.15, {60, 12});
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", {arriba.x, arriba.y + 3}), rojo); }, 5))
+        << pixelEn(v, "A", {arriba.x, arriba.y + 3});
+    EXPECT_TRUE(parecido(pixelEn(v, "A", {arriba.x, arriba.y - 3}), claro));
   });
 }
 
