@@ -4,7 +4,7 @@
 // bitmaps with the same transforms and no filter.
 import { crearEspacio } from "../ui/model/estado.js";
 import { capasVisibles } from "../ui/view/geometria.js";
-import { dibujarCapa, dibujarPanel } from "../ui/view/dibujo.js";
+import { dibujarCapa, dibujarPanel, prepararDibujo } from "../ui/view/dibujo.js";
 
 /** A print-like picture: concentric ridges of about 9 pixels' period. */
 async function huella(lado, fase) {
@@ -66,6 +66,13 @@ async function medir({ lado, superpuesta, repeticiones, calidadCruda }) {
   Object.assign(A, { rotacion: 12, grises: 100, brillo: 110 });
   Object.assign(B, { rotacion: -7, grises: 60, contraste: 120 });
   estado.superposicion.activa = superpuesta;
+  // A full copy finished ahead of the background asks for a redraw; it finds nothing to repaint.
+  const lupa = document.createElement("canvas");
+  lupa.id = "lupa";
+  lupa.hidden = true;
+  document.body.append(lupa);
+  const sinVista = { lienzo: lupa, vista: () => ({ ancho: 0, alto: 0 }) };
+  prepararDibujo({ espacio: { estado, hayCambios: false }, controladores: { A: sinVista, B: sinVista } });
   const vistas = superpuesta ? { A: { ancho: 1800, alto: 600 } } : { A: { ancho: 900, alto: 600 }, B: { ancho: 900, alto: 600 } };
   const paneles = Object.entries(vistas).map(([id, vista]) => {
     const c = lienzo(vista, razon);

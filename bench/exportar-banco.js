@@ -109,8 +109,9 @@ async function referencia(superficie) {
 
 /**
  * Times one export beside its reference. "frío" changes the brightness before
- * each run, so that the full-resolution filtered copy is made inside the
- * export; "caliente" repeats the settings, as after the screen has settled.
+ * each run, so that the filtered copies the export draws are made inside it;
+ * "caliente" repeats the settings, as after the screen has settled; "nueva"
+ * exports images just loaded, of which nothing has been drawn or kept.
  */
 async function medirPar(repeticiones, dibujar, paneles) {
   const { A, B } = espacio.estado.paneles;
@@ -118,10 +119,15 @@ async function medirPar(repeticiones, dibujar, paneles) {
     A.brillo = 101 + i;
     B.brillo = 101 + i;
   };
+  // The same pictures as images loaded anew: everything kept for them is keyed by the loaded image.
+  const recargar = () => {
+    for (const p of [A, B]) p.imagen = { ...p.imagen };
+  };
   const crudo = await cronometrar(repeticiones, await referencia(dibujar()));
   const frio = await cronometrar(repeticiones, () => exportar(dibujar, paneles), cambiar);
   const caliente = await cronometrar(repeticiones, () => exportar(dibujar, paneles));
-  return { crudo, frio, caliente };
+  const nueva = await cronometrar(repeticiones, () => exportar(dibujar, paneles), recargar);
+  return { crudo, frio, caliente, nueva };
 }
 
 window.__BANCO__ = {

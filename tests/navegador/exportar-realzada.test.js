@@ -8,7 +8,7 @@ import { enPanel, tituloDialogo } from "./panel-apoyo.js";
 import {
   AMARILLO, AZUL, ROJO, VERDE, cargarPng, colorCerca, cuadrantes, deslizar, exportar, guardados, importarMarcadores, sha256,
 } from "./exportar-apoyo.js";
-import { pixel } from "../ui/export/png.js";
+import { codificar, pixel } from "../ui/export/png.js";
 
 let servidor, navegador;
 before(async () => {
@@ -80,6 +80,42 @@ test("rotation turns the image inside its bounding box, filters applied", async 
     centros.forEach(([x, y], i) => colorCerca(imagen, x, y, opaco(colores[i]), 1));
     // A quarter or half turn covers the whole box: even the corner pixels are opaque.
     for (const [x, y] of [[0, 0], [w - 1, 0], [0, h - 1], [w - 1, h - 1]]) assert.equal(pixel(imagen, x, y)[3], 255, `${grados}° (${x}, ${y})`);
+  }
+  await contexto.close();
+});
+
+test("quarter and half turns move every pixel exactly, nothing resampled", async () => {
+  const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
+  // Every pixel differs from its neighbours, so that a blur or a shift by one pixel shows.
+  const [W, H] = [37, 23];
+  const rgba = new Uint8Array(W * H * 4);
+  let semilla = 7;
+  for (let i = 0; i < rgba.length; i++) {
+    semilla = (Math.imul(semilla, 1103515245) + 12345) >>> 0;
+    rgba[i] = i % 4 === 3 ? 255 : semilla >>> 24;
+  }
+  await cargarPng(pagina, "A", "ruido.png", codificar(W, H, rgba));
+  // With grayscale off the default settings leave every level as it is.
+  await deslizar(pagina, enPanel("A", "grises"), 0);
+  const casos = [
+    // rotation, output size, the input pixel that lands on output pixel (x, y)
+    { grados: 0, tamano: [W, H], origen: (x, y) => [x, y] },
+    { grados: 90, tamano: [H, W], origen: (x, y) => [y, H - 1 - x] },
+    { grados: -90, tamano: [H, W], origen: (x, y) => [W - 1 - y, x] },
+    { grados: 180, tamano: [W, H], origen: (x, y) => [W - 1 - x, H - 1 - y] },
+  ];
+  for (const { grados, tamano, origen } of casos) {
+    await deslizar(pagina, enPanel("A", "rotacion"), grados);
+    const { imagen } = await exportar(pagina, BOTON_A);
+    assert.deepEqual([imagen.ancho, imagen.alto], tamano, `${grados}°`);
+    const esperado = new Uint8Array(rgba.length);
+    for (let y = 0; y < tamano[1]; y++) {
+      for (let x = 0; x < tamano[0]; x++) {
+        const [sx, sy] = origen(x, y);
+        esperado.set(rgba.subarray((sy * W + sx) * 4, (sy * W + sx) * 4 + 4), (y * tamano[0] + x) * 4);
+      }
+    }
+    assert.deepEqual(imagen.rgba, esperado, `${grados}°`);
   }
   await contexto.close();
 });

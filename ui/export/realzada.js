@@ -5,6 +5,7 @@ import { exportarPng, nombreRealzada } from "../files/guardado.js";
 import { avisar } from "../interaction/dialogos.js";
 import { redondear } from "../model/numeros.js";
 import { dibujarCapa } from "../view/dibujo.js";
+import { imagenFiltrada, pixelesFiltrados } from "../view/filtro.js";
 import { textosProcedencia } from "./procedencia.js";
 
 /**
@@ -28,8 +29,67 @@ export function tamanoRealzada(ancho, alto, grados) {
 }
 
 /**
- * The panel's image drawn with the panel's own filters and rotation onto a
- * transparent surface of that box, centred, at scale 1.
+ * How many quarter turns clockwise (0 to 3) a rotation is, or null for an
+ * angle that is not a whole number of quarter turns.
+ * @param {number} grados
+ */
+export function cuartosDeVuelta(grados) {
+  if (grados % 90 !== 0) return null;
+  return (((grados / 90) % 4) + 4) % 4;
+}
+
+/** Side of the square tiles a quarter turn is copied in; a multiple of 8. */
+const LADO_TESELA = 64;
+
+/**
+ * The pixels of a W × H picture, one 32-bit word each in rows from the top,
+ * turned a quarter turn clockwise or anticlockwise: every pixel moves to
+ * exactly one place, nothing is resampled.
+ * @param {Uint32Array<ArrayBuffer>} origen @param {number} ancho @param {number} alto @param {boolean} horario
+ * @returns {Uint32Array<ArrayBuffer>} H × W words
+ */
+export function girarCuarto(origen, ancho, alto, horario) {
+  // Pixel (x, y) goes to (H − 1 − y, x) clockwise and to (y, W − 1 − x)
+  // anticlockwise; the output has H words a row. Tile by tile, eight source rows
+  // at a time, so that the reads and the eight neighbouring writes stay in the cache.
+  const destino = new Uint32Array(ancho * alto);
+  const paso = horario ? alto : -alto;
+  const d = horario ? -1 : 1;
+  /** Where source pixel (x, y) lands. @param {number} x @param {number} y */
+  const lugar = (x, y) => (horario ? x * alto + (alto - 1 - y) : (ancho - 1 - x) * alto + y);
+  const w = ancho;
+  for (let y0 = 0; y0 < alto; y0 += LADO_TESELA) {
+    const y1 = Math.min(alto, y0 + LADO_TESELA);
+    for (let x0 = 0; x0 < ancho; x0 += LADO_TESELA) {
+      const x1 = Math.min(ancho, x0 + LADO_TESELA);
+      let y = y0;
+      for (; y + 8 <= y1; y += 8) {
+        for (let x = x0, i = y * w + x0, j = lugar(x0, y); x < x1; x++, i++, j += paso) {
+          destino[j] = origen[i];
+          destino[j + d] = origen[i + w];
+          destino[j + 2 * d] = origen[i + 2 * w];
+          destino[j + 3 * d] = origen[i + 3 * w];
+          destino[j + 4 * d] = origen[i + 4 * w];
+          destino[j + 5 * d] = origen[i + 5 * w];
+          destino[j + 6 * d] = origen[i + 6 * w];
+          destino[j + 7 * d] = origen[i + 7 * w];
+        }
+      }
+      for (; y < y1; y++) {
+        for (let x = x0, i = y * w + x0, j = lugar(x0, y); x < x1; x++, i++, j += paso) destino[j] = origen[i];
+      }
+    }
+  }
+  return destino;
+}
+
+/**
+ * The panel's image with the panel's own filters and rotation on a transparent
+ * surface of that box, centred, at scale 1. A whole number of quarter turns
+ * moves every pixel to exactly one place: no turn or a half turn keeps the
+ * axes and is drawn pixel for pixel, unsmoothed, which the canvas does fast;
+ * one or three quarter turns, which the canvas resamples slowly, move the
+ * filtered pixel words themselves. Any other angle draws the filtered image turned.
  * @param {Panel} panel a panel with a loaded image
  * @returns {HTMLCanvasElement}
  */
@@ -39,8 +99,21 @@ export function imagenRealzada(panel) {
   const lienzo = document.createElement("canvas");
   lienzo.width = ancho;
   lienzo.height = alto;
-  const t = { centro: { x: ancho / 2, y: alto / 2 }, escala: 1, grados: panel.rotacion, ajuste: 1 };
-  dibujarCapa(lienzo.getContext("2d"), { panel, imagen, t, opacidad: 1 });
+  const superficie = lienzo.getContext("2d");
+  const cuartos = cuartosDeVuelta(panel.rotacion);
+  if (cuartos === 0 || cuartos === 2) {
+    const signo = cuartos === 0 ? 1 : -1;
+    superficie.setTransform(signo, 0, 0, signo, cuartos === 0 ? 0 : ancho, cuartos === 0 ? 0 : alto);
+    superficie.imageSmoothingEnabled = false;
+    superficie.drawImage(imagenFiltrada(panel, imagen, 1, ancho * alto, null), 0, 0, imagen.ancho, imagen.alto);
+  } else if (cuartos !== null) {
+    const { data } = pixelesFiltrados(panel, imagen);
+    const girados = girarCuarto(new Uint32Array(data.buffer, data.byteOffset, data.length >> 2), imagen.ancho, imagen.alto, cuartos === 1);
+    superficie.putImageData(new ImageData(new Uint8ClampedArray(girados.buffer), ancho, alto), 0, 0);
+  } else {
+    const t = { centro: { x: ancho / 2, y: alto / 2 }, escala: 1, grados: panel.rotacion, ajuste: 1 };
+    dibujarCapa(superficie, { panel, imagen, t, opacidad: 1 });
+  }
   return lienzo;
 }
 

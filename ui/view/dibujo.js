@@ -149,9 +149,10 @@ function lineaCondensada(superficie, texto, fuente, x, y, maximo) {
  * Draws layers in order, then, if asked, their markers, so that every image
  * lies under every marker.
  *
- * Off screen (the default) each image is drawn from its full-resolution
- * filtered copy. `enPantalla` is for canvases that are redrawn every frame: a
- * change of filter may first be shown from a copy at the displayed resolution.
+ * Off screen (the default) each image is drawn from a filtered copy as sharp as
+ * the surface draws it, made at once. `enPantalla` is for canvases that are
+ * redrawn every frame: a change of filter may first be shown from a copy at the
+ * displayed resolution.
  * @param {Superficie} superficie @param {Capa[]} lista @param {boolean} conMarcadores
  * @param {boolean} [enPantalla]
  */

@@ -10,17 +10,21 @@
 // pixels reduced once and kept, so that a slider step costs about the displayed
 // pixels; that copy also draws faster than the full image. The full-resolution
 // copy, for zooming in and for the loupe, follows in the background, in short
-// slices, once the settings have stopped changing.
+// slices, once the settings have stopped changing. An export, drawn once, gets
+// at once a copy as sharp as it draws the image, which at a reduced scale is a
+// reduced copy too: a sheet of two large prints filters about its own pixels.
 import { limitar } from "../model/numeros.js";
 
 /**
  * @typedef {import("../model/estado.js").ImagenCargada} ImagenCargada
  * @typedef {{ brillo: number, contraste: number, grises: number, invertir: boolean }} AjustesFiltro
- * @typedef {{ pixeles: ImageData, lienzo: OffscreenCanvas }} Reducida
+ * @typedef {{ pixeles: ImageData, filtrada: ImageData, lienzo: OffscreenCanvas }} Reducida
+ * @typedef {{ franja(): boolean, terminar(): ImageBitmap }} TareaCompleta
+ * @typedef {{ espera: ReturnType<typeof setTimeout> | null, tarea: TareaCompleta | null, alMejorar: () => void }} Fondo
  * @typedef {{
- *   reducida: Reducida | null,
+ *   reducidas: Reducida[],
  *   clave: string, ajustes: AjustesFiltro,
- *   completa: ImageBitmap | null, provisional: OffscreenCanvas | null, espera: ReturnType<typeof setTimeout> | null
+ *   completa: ImageBitmap | null, provisional: ImageBitmap | null, fondo: Fondo | null
  * }} Filtrada
  */
 
@@ -28,8 +32,10 @@ import { limitar } from "../model/numeros.js";
 const PAUSA_COMPLETA = 250;
 /** Pixels filtered in one background slice: a few milliseconds of work. */
 const PIXELES_FRANJA = 1 << 18;
-/** A reduced copy still serves when drawn at most this little larger than its own size. */
+/** A reduced copy still serves the screen when drawn at most this little larger than its own size. */
 const NITIDEZ_SUFICIENTE = 0.98;
+/** Reductions kept per image: the screen's and an export's, which is drawn at another scale. */
+const REDUCCIONES_GUARDADAS = 2;
 
 const PESO_R = 0.2126;
 const PESO_G = 0.7152;
@@ -39,14 +45,16 @@ const BITS = 14;
 const MEDIO = 1 << (BITS - 1);
 
 /**
- * Filters RGBA pixels in place. Brightness and contrast act on each channel
- * alone and are tabulated, clamped after each step; grayscale mixes each
- * channel with the pixel's luminance, a weighted mean that cannot leave 0..1.
- * Pixels are read and written as little-endian 32-bit words (R in the low byte).
+ * Filters RGBA pixels, in place or into another array of the same length.
+ * Brightness and contrast act on each channel alone and are tabulated, clamped
+ * after each step; grayscale mixes each channel with the pixel's luminance, a
+ * weighted mean that cannot leave 0..1. Pixels are read and written as
+ * little-endian 32-bit words (R in the low byte).
  * @param {Uint8ClampedArray} datos non-premultiplied RGBA
  * @param {AjustesFiltro} ajustes percentages, as the panel holds them
+ * @param {Uint8ClampedArray} [destino] where the filtered pixels go; `datos` itself by default
  */
-export function filtrarPixeles(datos, ajustes) {
+export function filtrarPixeles(datos, ajustes, destino = datos) {
   const b = ajustes.brillo / 100;
   const k = ajustes.contraste / 100;
   const g = limitar(ajustes.grises / 100, 0, 1);
@@ -64,21 +72,71 @@ export function filtrarPixeles(datos, ajustes) {
     luzG[v] = Math.round(unidad * g * PESO_G * c);
     luzB[v] = Math.round(unidad * g * PESO_B * c);
   }
-  const px = new Uint32Array(datos.buffer, datos.byteOffset, datos.length >> 2);
-  const n = px.length;
-  if (ajustes.invertir) {
+  const de = new Uint32Array(datos.buffer, datos.byteOffset, datos.length >> 2);
+  const a = new Uint32Array(destino.buffer, destino.byteOffset, destino.length >> 2);
+  // Full grayscale and none are the common settings: each needs half the lookups of a mix.
+  if (g === 1) grisesCompletos(de, a, luzR, luzG, luzB, ajustes.invertir);
+  else if (g === 0) sinGrises(de, a, propio, ajustes.invertir);
+  else mezcla(de, a, propio, luzR, luzG, luzB, ajustes.invertir);
+}
+
+/**
+ * Every channel is the luminance: `propio` holds only the rounding half.
+ * @param {Uint32Array} de @param {Uint32Array} a
+ * @param {Int32Array} luzR @param {Int32Array} luzG @param {Int32Array} luzB @param {boolean} invertir
+ */
+function grisesCompletos(de, a, luzR, luzG, luzB, invertir) {
+  // 255 − v is v with its eight bits flipped.
+  const volteo = invertir ? 0xffffff : 0;
+  const n = de.length;
+  for (let i = 0; i < n; i++) {
+    const p = de[i];
+    const nivel = (MEDIO + luzR[p & 255] + luzG[(p >>> 8) & 255] + luzB[(p >>> 16) & 255]) >> BITS;
+    a[i] = (p & 0xff000000) | ((nivel * 0x010101) ^ volteo);
+  }
+}
+
+/**
+ * Each channel on its own: one table of output levels, placed in the word for each channel.
+ * @param {Uint32Array} de @param {Uint32Array} a @param {Int32Array} propio @param {boolean} invertir
+ */
+function sinGrises(de, a, propio, invertir) {
+  const rojo = new Uint32Array(256);
+  const verde = new Uint32Array(256);
+  const azul = new Uint32Array(256);
+  for (let c = 0; c < 256; c++) {
+    const nivel = propio[c] >> BITS;
+    rojo[c] = invertir ? 255 - nivel : nivel;
+    verde[c] = rojo[c] << 8;
+    azul[c] = rojo[c] << 16;
+  }
+  const n = de.length;
+  for (let i = 0; i < n; i++) {
+    const p = de[i];
+    a[i] = ((p & 0xff000000) | rojo[p & 255] | verde[(p >>> 8) & 255] | azul[(p >>> 16) & 255]) >>> 0;
+  }
+}
+
+/**
+ * Each channel mixed with the pixel's luminance.
+ * @param {Uint32Array} de @param {Uint32Array} a @param {Int32Array} propio
+ * @param {Int32Array} luzR @param {Int32Array} luzG @param {Int32Array} luzB @param {boolean} invertir
+ */
+function mezcla(de, a, propio, luzR, luzG, luzB, invertir) {
+  const n = de.length;
+  if (invertir) {
     for (let i = 0; i < n; i++) {
-      const p = px[i];
-      const r = p & 255, v = (p >>> 8) & 255, a = (p >>> 16) & 255;
-      const luz = luzR[r] + luzG[v] + luzB[a];
-      px[i] = (p & 0xff000000) | ((255 - ((propio[a] + luz) >> BITS)) << 16) | ((255 - ((propio[v] + luz) >> BITS)) << 8) | (255 - ((propio[r] + luz) >> BITS));
+      const p = de[i];
+      const r = p & 255, v = (p >>> 8) & 255, b = (p >>> 16) & 255;
+      const luz = luzR[r] + luzG[v] + luzB[b];
+      a[i] = (p & 0xff000000) | ((255 - ((propio[b] + luz) >> BITS)) << 16) | ((255 - ((propio[v] + luz) >> BITS)) << 8) | (255 - ((propio[r] + luz) >> BITS));
     }
   } else {
     for (let i = 0; i < n; i++) {
-      const p = px[i];
-      const r = p & 255, v = (p >>> 8) & 255, a = (p >>> 16) & 255;
-      const luz = luzR[r] + luzG[v] + luzB[a];
-      px[i] = (p & 0xff000000) | (((propio[a] + luz) >> BITS) << 16) | (((propio[v] + luz) >> BITS) << 8) | ((propio[r] + luz) >> BITS);
+      const p = de[i];
+      const r = p & 255, v = (p >>> 8) & 255, b = (p >>> 16) & 255;
+      const luz = luzR[r] + luzG[v] + luzB[b];
+      a[i] = (p & 0xff000000) | (((propio[b] + luz) >> BITS) << 16) | (((propio[v] + luz) >> BITS) << 8) | ((propio[r] + luz) >> BITS);
     }
   }
 }
@@ -100,12 +158,14 @@ const filtradas = new WeakMap();
  * The filtered copy of an image to draw, as a surface of the image's aspect
  * (its size may be smaller than the image's own).
  *
- * Without `alMejorar` the copy is the full-resolution one, filtered now if it is
- * not ready. With it (a screen canvas, redrawn every frame) a change of image or
- * settings is answered with a copy at the resolution asked for, bounded by the
- * target surface's own pixel count; that copy keeps serving while it is sharp
- * enough, since a small copy draws faster than the full image. When more
- * detail is asked for, the full-resolution copy serves once it is ready, and
+ * Without `alMejorar` (an export, drawn once) the copy is as sharp as the
+ * surface draws it, made now if none is: a reduced copy at the drawn scale, or
+ * the full-resolution one for a scale of 1 or more. With it (a screen canvas,
+ * redrawn every frame) a change of image or settings is answered with a copy
+ * at the resolution asked for, bounded by the target surface's own pixel count;
+ * that copy keeps serving while it is sharp enough, since a small copy draws
+ * faster than the full image. The full-resolution copy follows in the
+ * background; it serves once ready when more detail is asked for, and
  * `alMejorar` is called when it becomes ready.
  *
  * @param {AjustesFiltro} ajustes the panel's current settings
@@ -113,36 +173,98 @@ const filtradas = new WeakMap();
  * @param {number} densidad device pixels per image pixel on the target surface
  * @param {number} pixelesDestino pixel count of the target surface
  * @param {(() => void) | null} alMejorar
- * @returns {ImageBitmap | OffscreenCanvas}
+ * @returns {ImageBitmap}
  */
 export function imagenFiltrada(ajustes, imagen, densidad, pixelesDestino, alMejorar) {
   const f = filtradaVigente(imagen, ajustes);
-  if (!alMejorar) return completa(f, imagen);
-  if (f.provisional && f.provisional.width >= imagen.ancho * densidad * NITIDEZ_SUFICIENTE) return f.provisional;
-  if (f.completa) return f.completa;
-  if (!f.provisional) {
-    const escala = Math.min(1, densidad, Math.sqrt(pixelesDestino / (imagen.ancho * imagen.alto)));
-    const ancho = Math.max(1, Math.round(imagen.ancho * escala));
-    const alto = Math.max(1, Math.round(imagen.alto * escala));
-    if (ancho === imagen.ancho && alto === imagen.alto) return completa(f, imagen);
-    f.provisional = copiaReducida(f, imagen, ancho, alto);
-    programarCompleta(f, imagen, alMejorar);
+  if (!alMejorar) {
+    const escala = Math.min(1, densidad);
+    if (f.provisional && f.provisional.width >= imagen.ancho * escala) return f.provisional;
+    if (f.completa) return f.completa;
+    return copiaAEscala(f, imagen, Math.ceil(imagen.ancho * escala), Math.ceil(imagen.alto * escala));
   }
+  if (!f.provisional && !f.completa) {
+    const escala = Math.min(1, densidad, Math.sqrt(pixelesDestino / (imagen.ancho * imagen.alto)));
+    const copia = copiaAEscala(f, imagen, Math.round(imagen.ancho * escala), Math.round(imagen.alto * escala));
+    if (copia === f.completa) return copia;
+  }
+  if (!f.completa && !f.fondo) programarCompleta(f, imagen, alMejorar);
+  if (f.provisional && f.provisional.width >= imagen.ancho * densidad * NITIDEZ_SUFICIENTE) return f.provisional;
+  return f.completa ?? /** @type {ImageBitmap} */ (f.provisional);
+}
+
+/**
+ * The filtered pixels of the whole image at its own resolution, for an export
+ * that moves them itself: read back from the full-resolution copy when it is
+ * ready; otherwise the image is filtered now, all at once, and the copy made on
+ * the way is kept.
+ * @param {AjustesFiltro} ajustes @param {ImagenCargada} imagen
+ * @returns {ImageData}
+ */
+export function pixelesFiltrados(ajustes, imagen) {
+  const f = filtradaVigente(imagen, ajustes);
+  if (!f.completa) return completaEntera(f, imagen);
+  const contexto = new OffscreenCanvas(imagen.ancho, imagen.alto).getContext("2d", { willReadFrequently: true });
+  contexto.drawImage(f.completa, 0, 0);
+  return contexto.getImageData(0, 0, imagen.ancho, imagen.alto);
+}
+
+/**
+ * A filtered copy of W × H pixels: the full-resolution one when that is the
+ * image's own size, otherwise a reduced copy, which becomes the provisional one.
+ * @param {Filtrada} f @param {ImagenCargada} imagen @param {number} ancho @param {number} alto
+ */
+function copiaAEscala(f, imagen, ancho, alto) {
+  ancho = Math.min(imagen.ancho, Math.max(1, ancho));
+  alto = Math.min(imagen.alto, Math.max(1, alto));
+  if (ancho === imagen.ancho && alto === imagen.alto) return completa(f, imagen);
+  f.provisional?.close();
+  f.provisional = copiaReducida(f, imagen, ancho, alto);
   return f.provisional;
 }
 
 /**
- * The full-resolution copy, filtered now if the background has not finished it.
+ * The full-resolution copy, made now if it is not ready: background work under
+ * way is taken over where it stands.
  * @param {Filtrada} f @param {ImagenCargada} imagen
  */
 function completa(f, imagen) {
   if (!f.completa) {
-    cancelarEspera(f);
-    const tarea = tareaCompleta(imagen, f.ajustes);
+    const tarea = f.fondo?.tarea ?? tareaCompleta(imagen, f.ajustes);
     while (!tarea.franja());
-    f.completa = tarea.terminar();
+    terminarCompleta(f, tarea.terminar());
   }
-  return f.completa;
+  return /** @type {ImageBitmap} */ (f.completa);
+}
+
+/**
+ * The whole image filtered in one step, for a caller that needs all its pixels
+ * at once; the full-resolution copy is kept from it. Background work under way
+ * is dropped.
+ * @param {Filtrada} f @param {ImagenCargada} imagen
+ * @returns {ImageData} the filtered pixels
+ */
+function completaEntera(f, imagen) {
+  const { ancho, alto } = imagen;
+  const destino = new OffscreenCanvas(ancho, alto);
+  const lectura = new OffscreenCanvas(ancho, alto).getContext("2d", { willReadFrequently: true });
+  const pixeles = filtrarFilas(imagen, f.ajustes, lectura, destino.getContext("2d"), 0, alto);
+  // A large picture holds several copies of its pixels here: this one is let go at once.
+  lectura.canvas.width = 0;
+  terminarCompleta(f, destino.transferToImageBitmap());
+  return pixeles;
+}
+
+/**
+ * Keeps the full-resolution copy, ends any background work towards it, and
+ * tells the screen that was waiting for it.
+ * @param {Filtrada} f @param {ImageBitmap} copia
+ */
+function terminarCompleta(f, copia) {
+  const fondo = f.fondo;
+  cancelarFondo(f);
+  f.completa = copia;
+  fondo?.alMejorar();
 }
 
 /**
@@ -155,63 +277,80 @@ function filtradaVigente(imagen, ajustes) {
   const anterior = filtradas.get(imagen);
   if (anterior && anterior.clave === clave) return anterior;
   if (anterior) {
-    cancelarEspera(anterior);
+    cancelarFondo(anterior);
     anterior.completa?.close();
+    anterior.provisional?.close();
   }
   /** @type {Filtrada} */
-  const f = { reducida: anterior?.reducida ?? null, clave, ajustes: copiaAjustes(ajustes), completa: null, provisional: null, espera: null };
+  const f = { reducidas: anterior?.reducidas ?? [], clave, ajustes: copiaAjustes(ajustes), completa: null, provisional: null, fondo: null };
   filtradas.set(imagen, f);
   return f;
 }
 
 /** @param {Filtrada} f */
-function cancelarEspera(f) {
-  if (f.espera !== null) clearTimeout(f.espera);
-  f.espera = null;
+function cancelarFondo(f) {
+  if (f.fondo?.espera != null) clearTimeout(f.fondo.espera);
+  f.fondo = null;
 }
 
 /**
- * The whole image filtered at a reduced size. The reduction itself, costlier
- * than the filter, is kept for the next change of settings at the same size.
+ * The whole image filtered at a reduced size, as a bitmap, which draws faster
+ * than a canvas. The reduction itself, costlier than the filter, is kept for
+ * the next change of settings at the same size.
  * @param {Filtrada} f @param {ImagenCargada} imagen @param {number} ancho @param {number} alto
  */
 function copiaReducida(f, imagen, ancho, alto) {
-  let r = f.reducida;
-  if (!r || r.pixeles.width !== ancho || r.pixeles.height !== alto) {
+  let r = f.reducidas.find((c) => c.pixeles.width === ancho && c.pixeles.height === alto);
+  if (!r) {
     const lienzo = new OffscreenCanvas(ancho, alto);
     const ctx = lienzo.getContext("2d", { willReadFrequently: true });
     ctx.imageSmoothingEnabled = true;
     ctx.imageSmoothingQuality = "high";
     ctx.drawImage(imagen.fuente, 0, 0, imagen.ancho, imagen.alto, 0, 0, ancho, alto);
-    r = { pixeles: ctx.getImageData(0, 0, ancho, alto), lienzo };
-    f.reducida = r;
+    r = { pixeles: ctx.getImageData(0, 0, ancho, alto), filtrada: new ImageData(ancho, alto), lienzo };
   }
-  const copia = new ImageData(new Uint8ClampedArray(r.pixeles.data), ancho, alto);
-  filtrarPixeles(copia.data, f.ajustes);
-  r.lienzo.getContext("2d").putImageData(copia, 0, 0);
-  return r.lienzo;
+  f.reducidas = [r, ...f.reducidas.filter((c) => c !== r)].slice(0, REDUCCIONES_GUARDADAS);
+  filtrarPixeles(r.pixeles.data, f.ajustes, r.filtrada.data);
+  r.lienzo.getContext("2d").putImageData(r.filtrada, 0, 0);
+  return r.lienzo.transferToImageBitmap();
+}
+
+/**
+ * Rows y to y + h of the image, filtered: drawn from the source onto `lectura`,
+ * read, filtered, and put at the same rows of `salida`.
+ * @param {ImagenCargada} imagen @param {AjustesFiltro} ajustes
+ * @param {OffscreenCanvasRenderingContext2D} lectura at least W × h, read often
+ * @param {OffscreenCanvasRenderingContext2D} salida W × H
+ * @param {number} y @param {number} h
+ * @returns {ImageData} the filtered rows
+ */
+function filtrarFilas(imagen, ajustes, lectura, salida, y, h) {
+  const { ancho } = imagen;
+  lectura.clearRect(0, 0, ancho, h);
+  lectura.drawImage(imagen.fuente, 0, y, ancho, h, 0, 0, ancho, h);
+  const pixeles = lectura.getImageData(0, 0, ancho, h);
+  filtrarPixeles(pixeles.data, ajustes);
+  salida.putImageData(pixeles, 0, y);
+  return pixeles;
 }
 
 /**
  * The full-resolution filtering of an image, one band of rows per call of
  * `franja`, which answers whether the image is done; `terminar` hands the result.
  * @param {ImagenCargada} imagen @param {AjustesFiltro} ajustes
+ * @returns {TareaCompleta}
  */
 function tareaCompleta(imagen, ajustes) {
   const { ancho, alto } = imagen;
   const filas = Math.max(1, Math.min(alto, Math.floor(PIXELES_FRANJA / ancho)));
   const destino = new OffscreenCanvas(ancho, alto);
   const salida = destino.getContext("2d");
-  const banda = new OffscreenCanvas(ancho, filas).getContext("2d", { willReadFrequently: true });
+  const lectura = new OffscreenCanvas(ancho, filas).getContext("2d", { willReadFrequently: true });
   let y = 0;
   return {
     franja() {
       const h = Math.min(filas, alto - y);
-      banda.clearRect(0, 0, ancho, filas);
-      banda.drawImage(imagen.fuente, 0, y, ancho, h, 0, 0, ancho, h);
-      const pixeles = banda.getImageData(0, 0, ancho, h);
-      filtrarPixeles(pixeles.data, ajustes);
-      salida.putImageData(pixeles, 0, y);
+      filtrarFilas(imagen, ajustes, lectura, salida, y, h);
       y += h;
       return y >= alto;
     },
@@ -223,23 +362,18 @@ function tareaCompleta(imagen, ajustes) {
 /**
  * Starts the full-resolution copy once the settings have rested, then works on
  * it slice by slice between frames. A change of settings, or the image being
- * released, abandons it.
+ * released, abandons it; an export that needs the copy at once takes it over.
  * @param {Filtrada} f @param {ImagenCargada} imagen @param {() => void} alMejorar
  */
 function programarCompleta(f, imagen, alMejorar) {
-  const vigente = () => filtradas.get(imagen) === f && imagen.fuente.width > 0;
-  /** @param {ReturnType<typeof tareaCompleta>} tarea */
-  const seguir = (tarea) => {
-    if (!vigente()) return;
-    if (!tarea.franja()) {
-      f.espera = setTimeout(seguir, 0, tarea);
-      return;
-    }
-    f.espera = null;
-    f.completa = tarea.terminar();
-    alMejorar();
+  /** @type {Fondo} */
+  const fondo = { espera: null, tarea: null, alMejorar };
+  const seguir = () => {
+    if (filtradas.get(imagen) !== f || imagen.fuente.width === 0) return;
+    fondo.tarea ??= tareaCompleta(imagen, f.ajustes);
+    if (fondo.tarea.franja()) terminarCompleta(f, fondo.tarea.terminar());
+    else fondo.espera = setTimeout(seguir, 0);
   };
-  f.espera = setTimeout(() => {
-    if (vigente()) seguir(tareaCompleta(imagen, f.ajustes));
-  }, PAUSA_COMPLETA);
+  fondo.espera = setTimeout(seguir, PAUSA_COMPLETA);
+  f.fondo = fondo;
 }

@@ -57,3 +57,15 @@ test("any colour under any settings in the sliders' ranges stays within 1 of the
     { numRuns: 2000 },
   );
 });
+
+test("filtering into another array gives the same pixels and leaves the input as it was", () => {
+  for (const ajustes of AJUSTES_PRUEBA) {
+    const entrada = new Uint8ClampedArray(COLORES_PRUEBA.flat());
+    const enSitio = entrada.slice();
+    filtrarPixeles(enSitio, ajustes);
+    const destino = new Uint8ClampedArray(entrada.length);
+    filtrarPixeles(entrada, ajustes, destino);
+    assert.deepEqual(destino, enSitio, JSON.stringify(ajustes));
+    assert.deepEqual([...entrada], COLORES_PRUEBA.flat(), JSON.stringify(ajustes));
+  }
+});
