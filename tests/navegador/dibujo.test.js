@@ -475,3 +475,55 @@ test("an off-screen surface gets the full detail at once, even while the screen 
     assert.deepEqual(r, [255, 0, 255, 0]);
   });
 });
+
+test("an export that needs the full copy while the background is making it takes the work over and tells the screen", async () => {
+  await conPagina(async (pagina) => {
+    const r = await pagina.evaluate(async () => {
+      const D = window.__DIBUJO__;
+      // The background's timers run only when the test says, one at a time.
+      const cola = new Map();
+      let siguiente = 1;
+      const originales = { setTimeout: window.setTimeout, clearTimeout: window.clearTimeout };
+      window.setTimeout = (fn, _ms, ...args) => {
+        cola.set(siguiente, () => fn(...args));
+        return siguiente++;
+      };
+      window.clearTimeout = (id) => void cola.delete(id);
+      const correrUno = () => {
+        const [id, fn] = cola.entries().next().value;
+        cola.delete(id);
+        fn();
+      };
+      try {
+        const app = D.escenario({ A: { ancho: 400, alto: 300 }, B: { ancho: 0, alto: 0 } });
+        const A = app.espacio.estado.paneles.A;
+        // Tall enough for the background to need several slices; each row has its own colour.
+        A.imagen = await D.imagen(400, 6000, (x, y) => [y % 256, y >> 8, 100, 255]);
+        Object.assign(A, { grises: 0, invertir: true });
+        D.dibujo.pintar();
+        await D.cuadro();
+        correrUno(); // the pause ends: the first slice
+        correrUno(); // the second
+        const pendientes = cola.size;
+        const consultas = app.consultas.A;
+        const superficie = new OffscreenCanvas(400, 6000);
+        const ctx = superficie.getContext("2d");
+        const t = { centro: { x: 200, y: 3000 }, escala: 1, grados: 0, ajuste: 1 };
+        D.dibujo.dibujarCapa(ctx, { panel: A, imagen: A.imagen, t, opacidad: 1 });
+        const filas = [0, 700, 1400, 3333, 5999].map((y) => ({ y, color: [...ctx.getImageData(200, y, 1, 1).data] }));
+        const quedan = cola.size;
+        window.setTimeout = originales.setTimeout;
+        window.clearTimeout = originales.clearTimeout;
+        await D.cuadro();
+        return { pendientes, quedan, filas, redibujo: app.consultas.A > consultas };
+      } finally {
+        window.setTimeout = originales.setTimeout;
+        window.clearTimeout = originales.clearTimeout;
+      }
+    });
+    assert.equal(r.pendientes, 1, "the background was part way through");
+    for (const { y, color } of r.filas) assert.deepEqual(color, [255 - (y % 256), 255 - (y >> 8), 155, 255], `fila ${y}`);
+    assert.equal(r.quedan, 0, "nothing is left for the background");
+    assert.ok(r.redibujo, "the screen is redrawn with the full copy");
+  });
+});
