@@ -1,6 +1,6 @@
 // Shared steps of the panel, marker and window tests: images drawn by code,
 // loading them as a user does, and reading what the canvas shows.
-import { deflateSync, crc32 } from "node:zlib";
+import { codificar } from "../ui/export/png.js";
 
 /**
  * A PNG of the given size: an opaque two-tone picture (a light frame around a
@@ -8,34 +8,15 @@ import { deflateSync, crc32 } from "node:zlib";
  * @param {number} ancho @param {number} alto
  */
 export function pngDePrueba(ancho, alto) {
-  const filas = [];
+  const rgba = new Uint8Array(ancho * alto * 4);
   for (let y = 0; y < alto; y++) {
-    const fila = Buffer.alloc(1 + ancho * 4);
     for (let x = 0; x < ancho; x++) {
       const borde = x < 4 || y < 4 || x >= ancho - 4 || y >= alto - 4;
       const v = borde ? 230 : 60 + ((x * 7 + y * 3) % 90);
-      fila.set([v, v, v, 255], 1 + x * 4);
+      rgba.set([v, v, v, 255], (y * ancho + x) * 4);
     }
-    filas.push(fila);
   }
-  const trozo = (tipo, datos) => {
-    const cuerpo = Buffer.concat([Buffer.from(tipo, "ascii"), datos]);
-    const largo = Buffer.alloc(4);
-    largo.writeUInt32BE(datos.length);
-    const suma = Buffer.alloc(4);
-    suma.writeUInt32BE(crc32(cuerpo));
-    return Buffer.concat([largo, cuerpo, suma]);
-  };
-  const cabecera = Buffer.alloc(13);
-  cabecera.writeUInt32BE(ancho, 0);
-  cabecera.writeUInt32BE(alto, 4);
-  cabecera.set([8, 6, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    trozo("IHDR", cabecera),
-    trozo("IDAT", deflateSync(Buffer.concat(filas))),
-    trozo("IEND", Buffer.alloc(0)),
-  ]);
+  return codificar(ancho, alto, rgba);
 }
 
 /** @param {"A" | "B"} id @param {string} parte */
