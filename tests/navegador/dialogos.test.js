@@ -7,7 +7,7 @@ import { servir, lanzarNavegador, abrirPagina, empaquetar } from "./pagina.js";
 const BUNDLE = "/prueba/dialogos.js";
 let servidor, navegador;
 before(async () => {
-  const codigo = await empaquetar(`import * as d from "./ui/interaction/dialogos.js"; window.__DIALOGOS__ = d;`);
+  const codigo = await empaquetar(`import * as d from "./ui/dialogos.js"; window.__DIALOGOS__ = d;`);
   servidor = await servir({ [BUNDLE]: codigo });
   navegador = await lanzarNavegador();
 });

@@ -6,7 +6,7 @@ import { anfitrion } from "../anfitrion.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
- * @typedef {import("./png-texto.js").TextoPng} TextoPng
+ * @typedef {import("../files/png-texto.js").TextoPng} TextoPng
  */
 
 const PROGRAMA = "VELDORANTIKA PRINT";

@@ -2,7 +2,7 @@
 // inversion and rotation applied, at the image's own resolution, as a new PNG.
 // The view's zoom and pan, the guide, the markers and the overlay play no part.
 import { exportarPng, nombreRealzada } from "../files/guardado.js";
-import { avisar } from "../interaction/dialogos.js";
+import { avisar } from "../dialogos.js";
 import { redondear } from "../model/numeros.js";
 import { dibujarCapa } from "../view/dibujo.js";
 import { imagenFiltrada, pixelesFiltrados } from "../view/filtro.js";

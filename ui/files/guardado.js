@@ -3,9 +3,9 @@
 // content, hands it to the host's save command and tells the user when the
 // save failed.
 import { anfitrion, FalloAnfitrion } from "../anfitrion.js";
-import { avisar } from "../interaction/dialogos.js";
+import { avisar } from "../dialogos.js";
 import { textoNumero } from "../model/numeros.js";
-import { conTextos } from "../export/png-texto.js";
+import { conTextos } from "./png-texto.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -37,7 +37,7 @@ export async function guardarArchivo(nombre, contenido) {
  * The texts (provenance) are written into the file as PNG text chunks.
  * @param {string} nombre
  * @param {HTMLCanvasElement | OffscreenCanvas} superficie
- * @param {readonly import("../export/png-texto.js").TextoPng[]} [textos]
+ * @param {readonly import("./png-texto.js").TextoPng[]} [textos]
  * @returns {Promise<void>}
  */
 export async function exportarPng(nombre, superficie, textos = []) {

@@ -3,7 +3,7 @@
 // session file and hand-written text with sections and numbered lines.
 import { IDS_PANELES, LIMITES, mismaIdentidad } from "../model/estado.js";
 import { textoNumero } from "../model/numeros.js";
-import { avisar, preguntar } from "../interaction/dialogos.js";
+import { avisar, preguntar } from "../dialogos.js";
 import { ErrorArchivo } from "./errores.js";
 import { fechaHoraLocal } from "./fecha.js";
 import { datosCaso, guardarArchivo, nombreMarcadoresJson, nombreMarcadoresTxt } from "./guardado.js";

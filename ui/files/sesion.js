@@ -3,7 +3,7 @@
 // files, which stored positions in screen pixels, are read and their positions
 // kept aside until the panel's image gives them a scale.
 import { IDS_PANELES, LIMITES, mismaIdentidad } from "../model/estado.js";
-import { avisar, preguntar } from "../interaction/dialogos.js";
+import { avisar, preguntar } from "../dialogos.js";
 import { convertirPantallaV1 } from "../view/geometria.js";
 import { ErrorArchivo } from "./errores.js";
 import { datosCaso, guardarArchivo, nombreSesion } from "./guardado.js";

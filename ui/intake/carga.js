@@ -1,7 +1,7 @@
 // Loading a chosen or dropped file into a panel: read it once, recognise it by
 // content, decode and identify it, settle the markers with the user, install it.
 import { mismaIdentidad } from "../model/estado.js";
-import { avisar, preguntar } from "../interaction/dialogos.js";
+import { avisar, preguntar } from "../dialogos.js";
 import { tipoImagen, BYTES_CABECERA } from "./tipo.js";
 import { sha256Hex } from "./huella.js";
 import { preguntaMarcadores, decisionDeRespuesta } from "./preguntas.js";

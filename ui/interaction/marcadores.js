@@ -2,7 +2,7 @@
 // removing one from its chip, undoing the last one and clearing a panel.
 // Every change of a list ends in acciones.cambioMarcadores.
 import { aImagen, capasVisibles } from "../view/geometria.js";
-import { pedirTexto, preguntar } from "./dialogos.js";
+import { pedirTexto, preguntar } from "../dialogos.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel

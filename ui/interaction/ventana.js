@@ -13,7 +13,7 @@ import { abrirSesion, guardarSesion } from "../files/sesion.js";
 import { exportarMarcadoresJson, exportarMarcadoresTxt, importarMarcadores } from "../files/marcadores.js";
 import { exportarHoja } from "../export/hoja.js";
 import { guardarRealzada } from "../export/realzada.js";
-import { avisar, preguntar } from "./dialogos.js";
+import { avisar, preguntar } from "../dialogos.js";
 import { PanelVista } from "./panel.js";
 import { limpiar, marcar } from "./marcadores.js";
 

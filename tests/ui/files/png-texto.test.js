@@ -1,8 +1,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { conTextos } from "../../../ui/export/png-texto.js";
-import { codificar, decodificar, pixel, textos, trozos } from "./png.js";
+import { conTextos } from "../../../ui/files/png-texto.js";
+import { codificar, decodificar, pixel, textos, trozos } from "../export/png.js";
 
 /** A 2 × 1 RGBA PNG: one opaque red pixel, one half-transparent blue one. */
 const pngPequeno = () => new Uint8Array(codificar(2, 1, Uint8Array.of(255, 0, 0, 255, 0, 0, 255, 128)));
