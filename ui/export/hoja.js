@@ -104,7 +104,7 @@ export function resumenAjustes(panel) {
 export function resumenSuperposicion(s) {
   return (
     `Opacidad superior:${porcentaje(s.opacidad)} · Rot sup:${textoNumero(s.rotacion)}° · ` +
-    `Desplazamiento:(${redondear(s.desplazamiento.x)}, ${redondear(s.desplazamiento.y)}) px de la base · ` +
+    `Desplazamiento:(${textoNumero(redondear(s.desplazamiento.x))}, ${textoNumero(redondear(s.desplazamiento.y))}) px de la base · ` +
     `Escala sup:${porcentaje(s.escala)}`
   );
 }

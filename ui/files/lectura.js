@@ -56,8 +56,8 @@ export async function leerArchivoTexto(archivo) {
 }
 
 /**
- * The envelope check of a JSON document of the comparator: valid JSON, an
- * object with a `panels` array, a version this program knows, and at least one
+ * The envelope check of a JSON document of the comparator: valid JSON (with
+ * any white space around the value), an object with a `panels` array, a version this program knows, and at least one
  * entry for panel A or B. The first entry for each panel counts.
  * @param {string} texto
  * @param {string} clase the kind of document for the messages ("una sesión")
@@ -66,7 +66,9 @@ export async function leerArchivoTexto(archivo) {
 export function leerDocumento(texto, clase) {
   let datos;
   try {
-    datos = JSON.parse(texto);
+    // JSON itself allows only tab, line feed, carriage return and space
+    // around the value; the files' white space is wider (see limpiarTexto).
+    datos = JSON.parse(texto.trim());
   } catch {
     throw new ErrorArchivo("El archivo está dañado o no es un JSON.");
   }

@@ -47,7 +47,7 @@ export function crearDeslizadores(p) {
     { parte: "contraste", leer: () => p.contraste, escribir: (v) => { p.contraste = v; }, formato: porciento },
     { parte: "grises", leer: () => p.grises, escribir: (v) => { p.grises = v; }, formato: porciento },
     { parte: "rotacion", leer: () => p.rotacion, escribir: (v) => { p.rotacion = v; }, formato: grados },
-    { parte: "zoom", leer: () => p.zoom, escribir: (v) => { p.zoom = v; }, formato: (v) => `${redondear(v * 100)}%` },
+    { parte: "zoom", leer: () => p.zoom, escribir: (v) => { p.zoom = v; }, formato: (v) => `${textoNumero(redondear(v * 100))}%` },
     {
       parte: "guia-angulo",
       leer: () => p.guia.angulo,
@@ -58,7 +58,7 @@ export function crearDeslizadores(p) {
       parte: "guia-desplazamiento",
       leer: () => p.guia.desplazamiento,
       escribir: (v) => { p.guia.desplazamiento = v; },
-      formato: (v) => `${redondear(v)} px`,
+      formato: (v) => `${textoNumero(redondear(v))} px`,
     },
   ];
 }

@@ -45,8 +45,8 @@ const TEXTO_FALLO_LECTURA = "Ocurrió un error al leer el archivo.";
  * @returns {DeslizadorSuperposicion[]}
  */
 export function crearDeslizadoresSuperposicion(s) {
-  const pixeles = (v) => `${redondear(v)} px`;
-  const porciento = (v) => `${v}%`;
+  const pixeles = (v) => `${textoNumero(redondear(v))} px`;
+  const porciento = (v) => `${textoNumero(v)}%`;
   return [
     { id: "sup-opacidad", leer: () => redondear(s.opacidad * 100), escribir: (v) => { s.opacidad = v / 100; }, formato: porciento },
     { id: "sup-rotacion", leer: () => s.rotacion, escribir: (v) => { s.rotacion = v; }, formato: (v) => `${textoNumero(v)}°` },

@@ -101,6 +101,7 @@ describe("nombreRealzada", () => {
     { panel: panel("A", "h.png", { brillo: 100.5, contraste: 30, grises: 0 }), nombre: "h_REALZADA_B100.5_C30_G0.png" },
     { panel: panel("A", "h.png", { rotacion: -12.5 }), nombre: "h_REALZADA_B100_C100_G100_R-12.5.png" },
     { panel: panel("A", "h.png", { rotacion: 90, invertir: true }), nombre: "h_REALZADA_B100_C100_G100_R90_INV.png" },
+    { panel: panel("A", "h.png", { rotacion: 1e-7, brillo: 20.000001 }), nombre: "h_REALZADA_B20.000001_C100_G100_R0.0000001.png" },
     { panel: panel("A", "h.png", { rotacion: -0, invertir: true }), nombre: "h_REALZADA_B100_C100_G100_INV.png" },
     { panel: panel("A", "n".repeat(120) + ".jpg"), nombre: "n".repeat(100) + "_REALZADA_B100_C100_G100.png" },
   ];

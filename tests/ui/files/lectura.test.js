@@ -100,8 +100,21 @@ describe("leerDocumento", () => {
     assert.equal(leerDocumento('{"panels": [{"id": "A"}]}', "una sesión").version, 1);
   });
 
-  test("white space around the value is allowed", () => {
-    assert.ok(leerDocumento(' \n\t{"panels": [{"id": "A"}]}\r\n ', "una sesión").paneles.A);
+  const espacios = [
+    { nombre: "JSON's own", antes: " \n\t", despues: "\r\n " },
+    { nombre: "no-break space and byte-order mark", antes: "\u00A0\uFEFF", despues: "\u00A0" },
+    { nombre: "vertical tab and form feed", antes: "\v\f", despues: "\f" },
+    { nombre: "other space separators", antes: "\u2003\u3000\u1680", despues: "\u202F\u205F" },
+    { nombre: "line and paragraph separators", antes: "\u2028", despues: "\u2029" },
+  ];
+  for (const { nombre, antes, despues } of espacios) {
+    test(`white space around the value is allowed: ${nombre}`, () => {
+      assert.ok(leerDocumento(`${antes}{"panels": [{"id": "A"}]}${despues}`, "una sesión").paneles.A);
+    });
+  }
+
+  test("white space inside the document stays JSON's own", () => {
+    rechaza(() => leerDocumento('{"panels":\u00A0[{"id": "A"}]}', "una sesión"), DAÑADO);
   });
 
   test("the first entry for a panel counts; odd elements are ignored", () => {

@@ -266,8 +266,7 @@ describe("reading either kind", () => {
   test("white space then '{' makes a JSON document, refused as JSON when it does not parse", () => {
     const casos = [
       { texto: "  \n{ 1.- Núcleo", mensaje: "El archivo está dañado o no es un JSON." },
-      // No-break space is white space for the decision, not for the JSON reader.
-      { texto: "\u00A0" + documento([{ id: "A", markers: [] }]), mensaje: "El archivo está dañado o no es un JSON." },
+      { texto: "\u00A0{ 1.- Núcleo", mensaje: "El archivo está dañado o no es un JSON." },
       { texto: documento([{ id: "a" }, { id: 1 }]), mensaje: "El archivo no corresponde a un registro de marcadores del comparador." },
       { texto: '{"panels": {}}', mensaje: "El archivo no corresponde a un registro de marcadores del comparador." },
       { texto: documento([{ id: "A" }], { version: 3 }), mensaje: "El archivo se guardó con una versión más nueva del programa. Actualícelo para abrirlo." },
@@ -277,6 +276,8 @@ describe("reading either kind", () => {
       assert.throws(() => leerRegistroMarcadores(texto), { name: "ErrorArchivo", message: mensaje }, texto.slice(0, 40));
     }
     assert.equal(leerRegistroMarcadores(" [A #1] (x=1%, y=1%) | Nota: t").paneles.A.marcadores[0].nota, "t");
+    const rodeado = "\u00A0\uFEFF" + documento([{ id: "A", markers: [{ label: "núcleo" }] }]) + "\u2028";
+    assert.equal(leerRegistroMarcadores(rodeado).paneles.A.marcadores[0].nota, "núcleo");
   });
 
   test("a JSON file covers only the panels it has entries for, with the rotation only when it is a number", () => {

@@ -38,6 +38,8 @@ test("slider labels follow the shortest decimal form and round halves upwards", 
   const casos = [
     ["brillo", 12.5, "12.5%"],
     ["rotacion", -0.5, "-0.5°"],
+    ["rotacion", 1e-7, "0.0000001°"],
+    ["brillo", 1e21, "1000000000000000000000%"],
     ["zoom", 1, "100%"],
     ["zoom", 0.55, "55%"],
     ["zoom", 0.405, "41%"],

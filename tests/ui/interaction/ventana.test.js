@@ -12,6 +12,7 @@ test("overlay sliders write percent sliders as fractions and show them as whole 
     ["sup-opacidad", 37, () => s.opacidad, 0.37, "37%"],
     ["sup-escala", 50, () => s.escala, 0.5, "50%"],
     ["sup-rotacion", -12.5, () => s.rotacion, -12.5, "-12.5°"],
+    ["sup-rotacion", -1e-7, () => s.rotacion, -1e-7, "-0.0000001°"],
     ["sup-x", -731.2, () => s.desplazamiento.x, -731.2, "-731 px"],
     ["sup-y", 2.5, () => s.desplazamiento.y, 2.5, "3 px"],
   ];
