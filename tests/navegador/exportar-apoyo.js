@@ -90,9 +90,10 @@ export function colorCerca(imagen, x, y, esperado, tolerancia = 2) {
 /**
  * Imports a markers document through "Importar marcadores" on a workspace without
  * unsaved changes, and closes the report that follows. Markers for a panel
- * without an image make that panel expect the named image.
+ * without an image make that panel expect the named image; a panel's
+ * `rotation`, when given, is written into its entry.
  * @param {import("playwright-core").Page} pagina
- * @param {Array<{ id: "A" | "B", fileName: string, markers: Array<{ nx: number, ny: number, label: string }> }>} paneles
+ * @param {Array<{ id: "A" | "B", fileName: string, rotation?: number, markers: Array<{ nx: number, ny: number, label: string }> }>} paneles
  */
 export async function importarMarcadores(pagina, paneles) {
   const documento = {
@@ -104,6 +105,7 @@ export async function importarMarcadores(pagina, paneles) {
       id: p.id,
       fileName: p.fileName,
       sha256: null,
+      ...("rotation" in p ? { rotation: p.rotation } : {}),
       markers: p.markers.map((m, i) => ({ num: i + 1, color: "#06b6d4", ...m })),
     })),
   };

@@ -166,6 +166,16 @@ test("inversion and brightness are applied; the overlay's settings are not", asy
   await contexto.close();
 });
 
+test("a rotation too small for JavaScript's plain form is shown and named in plain decimals", async () => {
+  const { pagina, contexto, errores } = await conHuella();
+  await importarMarcadores(pagina, [{ id: "A", fileName: "latente dedo índice.png", rotation: 1e-7, markers: [] }]);
+  assert.equal(await pagina.textContent(enPanel("A", "rotacion-valor")), "0.0000001°");
+  const { nombre } = await exportar(pagina, BOTON_A);
+  assert.equal(nombre, "latente_dedo__ndice_REALZADA_B100_C100_G100_R0.0000001.png");
+  assert.deepEqual(errores, []);
+  await contexto.close();
+});
+
 test("a panel without an image says so and saves nothing, also when it only expects one", async () => {
   const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base);
   await importarMarcadores(pagina, [{ id: "B", fileName: "referencia.bmp", markers: [{ nx: 0.5, ny: 0.5, label: "núcleo" }] }]);
