@@ -11,13 +11,27 @@
 
 const VENTANA = "main";
 
-/** A failure that the host answered with a text written for the user. */
+/**
+ * A failure that the host answered with a text written for the user. The
+ * bridge marks such a failure `delAnfitrion`; whatever else rejects a request
+ * (the request refused on the way, an answer that is not JSON) is not the
+ * host's text and is passed on as it came.
+ */
 export class FalloAnfitrion extends Error {
   /** @param {string} texto */
   constructor(texto) {
     super(texto);
     this.name = "FalloAnfitrion";
   }
+}
+
+/**
+ * A failure that the host answered with a non-empty text.
+ * @param {any} fallo
+ * @returns {fallo is { message: string }}
+ */
+function esFalloAnfitrion(fallo) {
+  return typeof fallo === "object" && fallo !== null && fallo.delAnfitrion === true && typeof fallo.message === "string" && fallo.message !== "";
 }
 
 /** @returns {Puente} */
@@ -65,7 +79,7 @@ export const anfitrion = {
     try {
       return await p.invocar("guardar_archivo", bytes, cabeceras);
     } catch (fallo) {
-      throw fallo instanceof Error && fallo.message ? new FalloAnfitrion(fallo.message) : fallo;
+      throw esFalloAnfitrion(fallo) ? new FalloAnfitrion(fallo.message) : fallo;
     }
   },
 };

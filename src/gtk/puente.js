@@ -4,7 +4,11 @@
 // invocar(operacion, carga, cabeceras) sends POST ipc://localhost/<operacion>;
 // a Uint8Array or ArrayBuffer goes as the raw body, anything else as JSON
 // arguments. A Blob is never handed to fetch: the web view cannot carry one
-// to the host.
+// to the host. A failure that the host answered (a status other than 2xx,
+// its body the host's text) rejects with an Error marked `delAnfitrion`;
+// every other failure (the request refused on the way, an answer that is not
+// JSON) rejects with the engine's own error, unmarked, so that the page never
+// shows the engine's text as if the host had written it.
 //
 // The host delivers an event by calling window.__ANFITRION__.entregar(retorno)
 // with the number under which escuchar registered the handler.
@@ -16,6 +20,14 @@
   const retornos = new Map();
   let siguienteRetorno = 1;
 
+  class FalloAnfitrion extends Error {
+    constructor(texto) {
+      super(texto);
+      this.name = "FalloAnfitrion";
+      this.delAnfitrion = true;
+    }
+  }
+
   async function invocar(operacion, carga, cabeceras) {
     const enBruto = carga instanceof ArrayBuffer || ArrayBuffer.isView(carga);
     const encabezados = new Headers(cabeceras ?? {});
@@ -26,7 +38,7 @@
       body: enBruto ? carga : JSON.stringify(carga ?? {}),
     });
     const texto = await respuesta.text();
-    if (!respuesta.ok) throw new Error(texto);
+    if (!respuesta.ok) throw new FalloAnfitrion(texto);
     return JSON.parse(texto);
   }
 

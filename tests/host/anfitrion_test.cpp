@@ -175,9 +175,14 @@ TEST(Puente, UnaOperacionNoConcedidaFalla) {
     ASSERT_TRUE(v.esperarCargas());
     for (const char* operacion : {"mostrar_mensaje", "abrir_archivo", "dialogo_abrir"}) {
       const auto r = v.js(std::string("try { await __PUENTE__.invocar('") + operacion +
-                          "', {}); return 'servida'; } catch (e) { return e.message; }");
-      EXPECT_EQ(r.valor, std::string("\"Operación no concedida: ") + operacion + "\"");
+                          "', {}); return 'servida'; } catch (e) { return [e.delAnfitrion, e.message]; }");
+      EXPECT_EQ(r.valor, std::string("[true,\"Operación no concedida: ") + operacion + "\"]");
     }
+    // A request that never reaches the host is the engine's own failure, not marked as the host's.
+    const auto r = v.js(R"(
+      try { await __PUENTE__.invocar('version', {}, { nombre: 'a\nb' }); return 'servida'; }
+      catch (e) { return [e.delAnfitrion === true, e.message === ''];})");
+    EXPECT_EQ(r.valor, "[false,false]");
     EXPECT_TRUE(v.viva());
   });
 }

@@ -79,9 +79,21 @@ function puenteFalso(respuestas) {
     async invocar(operacion, carga, cabeceras) {
       const cuerpo = carga instanceof Uint8Array || carga instanceof ArrayBuffer ? Array.from(new Uint8Array(carga)) : carga;
       registro.pedidos.push({ operacion, cuerpo, cabeceras: cabeceras ?? {} });
+      // Failures are marked as the real bridge marks them: only what the host
+      // answered as a failure carries `delAnfitrion`.
+      const delAnfitrion = (texto) => Object.assign(new Error(texto), { name: "FalloAnfitrion", delAnfitrion: true });
       const respuesta = window.__RESPUESTAS__[operacion];
-      if (respuesta === undefined) throw new Error(`operación no concedida: ${operacion}`);
-      if (respuesta && typeof respuesta === "object" && "falla" in respuesta) throw new Error(respuesta.falla);
+      if (respuesta === undefined) throw delAnfitrion(`Operación no concedida: ${operacion}`);
+      if (respuesta && typeof respuesta === "object") {
+        // { falla }: the host answered a failure with this text.
+        if ("falla" in respuesta) throw delAnfitrion(respuesta.falla);
+        // { sinRespuesta }: the request was refused on the way, as fetch rejects.
+        if ("sinRespuesta" in respuesta) throw new TypeError(respuesta.sinRespuesta);
+        // { cuerpo }: the host answered with this text, read as JSON as the bridge reads it.
+        if ("cuerpo" in respuesta) return JSON.parse(respuesta.cuerpo);
+        // { lanza }: any other failure, an Error with this text and no mark.
+        if ("lanza" in respuesta) throw new Error(respuesta.lanza);
+      }
       return respuesta;
     },
     async escuchar(evento, ventana, manejador) {

@@ -140,29 +140,30 @@ test("a cancelled save dialog shows nothing and keeps the unsaved changes", () =
     { respuestas: { guardar_archivo: false } },
   ));
 
-test("a failure the host reports is shown with its own text", () =>
-  conPagina(
-    async (pagina) => {
-      await pagina.fill("#caso", "EXP-1");
-      await guardarSesion(pagina);
-      assert.deepEqual(await dialogo(pagina), {
-        titulo: "No se pudo guardar",
-        lineas: ["No se pudo escribir en C:\\Casos\\s.json: Acceso denegado. (os error 5)", "Pruebe en otra carpeta."],
-      });
-      await responder(pagina, "Entendido");
-      assert.equal(await pedirCierre(pagina), "pregunta");
-    },
-    { respuestas: { guardar_archivo: { falla: "No se pudo escribir en C:\\Casos\\s.json: Acceso denegado. (os error 5)" } } },
-  ));
-
-test("a failure without a text from the host gets the generic text", () =>
+test("only a failure the host answered shows its text; every other failure shows the generic text", () =>
   conPagina(async (pagina) => {
-    await pagina.evaluate(() => delete window.__PUENTE__);
-    await pagina.click("#guardar-sesion");
-    assert.deepEqual(await dialogo(pagina), {
-      titulo: "No se pudo guardar",
-      lineas: ["Ocurrió un error al escribir el archivo.", "Pruebe en otra carpeta."],
-    });
+    const GENERICO = "Ocurrió un error al escribir el archivo.";
+    const HOST = "No se pudo escribir en C:\\Casos\\s.json: Acceso denegado. (os error 5)";
+    const casos = [
+      { nombre: "the host's text", respuesta: { falla: HOST }, linea: HOST },
+      { nombre: "the host's failure without a text", respuesta: { falla: "" }, linea: GENERICO },
+      { nombre: "the request refused on the way", respuesta: { sinRespuesta: "Load failed" }, linea: GENERICO },
+      { nombre: "an answer that is not JSON", respuesta: { cuerpo: "<html>Internal Server Error</html>" }, linea: GENERICO },
+      { nombre: "any other error", respuesta: { lanza: "Cannot read properties of undefined" }, linea: GENERICO },
+      { nombre: "no bridge at all", sinPuente: true, linea: GENERICO },
+    ];
+    await pagina.fill("#caso", "EXP-1");
+    for (const { nombre, respuesta, sinPuente, linea } of casos) {
+      await pagina.evaluate(([r, quitar]) => {
+        if (quitar) delete window.__PUENTE__;
+        else window.__RESPUESTAS__.guardar_archivo = r;
+      }, [respuesta, sinPuente === true]);
+      await pagina.click("#guardar-sesion");
+      assert.deepEqual(await dialogo(pagina), { titulo: "No se pudo guardar", lineas: [linea, "Pruebe en otra carpeta."] }, nombre);
+      await responder(pagina, "Entendido");
+    }
+    // Nothing was saved: the changes are still unsaved.
+    assert.equal(await pedirCierre(pagina), "pregunta");
   }));
 
 test("a change made while the save dialog is open stays unsaved", () =>
