@@ -9,6 +9,7 @@ import { fechaHoraLocal } from "./fecha.js";
 import { datosCaso, guardarArchivo, nombreMarcadoresJson, nombreMarcadoresTxt } from "./guardado.js";
 import { NOMBRE_APLICACION, escribirIdentidad, escribirMarcadores, escribirMetadatos, textoJson } from "./escritura.js";
 import {
+  MAX_MARCADORES,
   VERSION_FORMATO,
   acotar,
   leerArchivoTexto,
@@ -116,21 +117,42 @@ function lugarEnRejilla(i) {
 }
 
 /**
+ * The lines of a text, split at line feeds, each trimmed; taken one at a time,
+ * so that a reader that stops early never splits the rest.
+ * @param {string} texto
+ */
+function* lineasRecortadas(texto) {
+  let inicio = 0;
+  while (inicio <= texto.length) {
+    const fin = texto.indexOf("\n", inicio);
+    const corte = fin === -1 ? texto.length : fin;
+    yield texto.slice(inicio, corte).trim();
+    inicio = corte + 1;
+  }
+}
+
+/**
  * Reads a text record, or any text with recognisable marker lines and numbered items.
+ * Reading stops at the first marker past the most that a panel may hold.
  * @param {string} texto
  * @returns {RegistroMarcadores}
  */
 export function leerTxt(texto) {
   /** @type {Record<IdPanel, object[]>} */
   const crudos = { A: [], B: [] };
+  /** @param {IdPanel} id @param {object} crudo */
+  const anadir = (id, crudo) => {
+    if (crudos[id].length === MAX_MARCADORES) throw new ErrorArchivo(`El archivo tiene más de ${MAX_MARCADORES} marcadores en un panel.`);
+    crudos[id].push(crudo);
+  };
   /** @type {IdPanel} */
   let seccion = "A";
-  for (const linea of texto.split("\n").map((l) => l.trim())) {
+  for (const linea of lineasRecortadas(texto)) {
     const marcador = LINEA_MARCADOR.exec(linea);
     if (marcador) {
       const [, letra, x, y, color, nota] = marcador;
       const limpia = nota.trim();
-      crudos[/** @type {IdPanel} */ (letra.toUpperCase())].push({
+      anadir(/** @type {IdPanel} */ (letra.toUpperCase()), {
         nx: fraccionDeCampo(x),
         ny: fraccionDeCampo(y),
         color,
@@ -144,7 +166,7 @@ export function leerTxt(texto) {
       continue;
     }
     const item = LINEA_ITEM.exec(linea);
-    if (item) crudos[seccion].push({ ...lugarEnRejilla(crudos[seccion].length), label: item[1] });
+    if (item) anadir(seccion, { ...lugarEnRejilla(crudos[seccion].length), label: item[1] });
   }
   if (crudos.A.length === 0 && crudos.B.length === 0) {
     throw new ErrorArchivo("No se encontraron marcadores en el archivo TXT.");

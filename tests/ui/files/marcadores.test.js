@@ -280,6 +280,33 @@ describe("reading either kind", () => {
     assert.equal(leerRegistroMarcadores(rodeado).paneles.A.marcadores[0].nota, "núcleo");
   });
 
+  test("an excess of markers is refused at the first one past the limit: a huge file costs what one with 1001 does", () => {
+    const items = (n, linea) => Array.from({ length: n }, (_, i) => linea(i + 1)).join("\n");
+    const CASOS = [
+      { nombre: "numbered items in one section", texto: (n) => `Muestra B\n${items(n, (k) => `${k}.- x`)}` },
+      {
+        nombre: "marker lines for B after 1000 items in A",
+        texto: (n) => `${items(1000, (k) => `#${k}: a`)}\n${items(n, (k) => `[B #${k}] (x=1%, y=2%) | Nota: n`)}`,
+      },
+      { nombre: "a JSON markers array", texto: (n) => documento([{ id: "A", markers: Array.from({ length: n }, () => ({ nx: 0.1, label: "n" })) }]) },
+    ];
+    // Every line rule, note cleaning and colour check goes through RegExp.prototype.exec.
+    const pruebasDe = (texto) => {
+      const exec = mock.method(RegExp.prototype, "exec");
+      try {
+        assert.throws(() => leerRegistroMarcadores(texto), { name: "ErrorArchivo", message: "El archivo tiene más de 1000 marcadores en un panel." });
+        return exec.mock.callCount();
+      } finally {
+        exec.mock.restore();
+      }
+    };
+    for (const { nombre, texto } of CASOS) {
+      const enorme = texto(582000);
+      assert.ok(enorme.length > 5 * 1024 * 1024 * 0.9, nombre);
+      assert.equal(pruebasDe(enorme), pruebasDe(texto(1001)), nombre);
+    }
+  });
+
   test("a JSON file covers only the panels it has entries for, with the rotation only when it is a number", () => {
     // The rotation is given as JSON text, so that a number beyond double precision can be written.
     const casos = [
