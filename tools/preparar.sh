@@ -14,6 +14,16 @@ if [ -n "${faltan// /}" ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $paquetes
 fi
 
+# The Turkish and Lithuanian locales, whose case rules the host's tests check
+# it does not follow (a few seconds, once).
+for idioma in tr_TR lt_LT; do
+  if ! locale -a | grep -qx "$idioma.utf8"; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo localedef -i "$idioma" -c -f UTF-8 "$idioma.UTF-8"
+  fi
+done
+
 if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund
 fi

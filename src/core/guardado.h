@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/peticion.h"
+#include "core/utf8.h"
 
 namespace veldorantika::nucleo {
 
@@ -37,10 +38,6 @@ class SelectorRuta {
 // Every "%" followed by two hexadecimal digits becomes the byte of that value;
 // every other character stays as it is.
 std::string decodificarPorcentajes(std::string_view texto);
-
-// Bytes read as UTF-8, each maximal invalid sequence replaced by one U+FFFD,
-// as the WHATWG Encoding Standard's decoder does.
-std::string decodificarUtf8(std::string_view bytes);
 
 // The suggested name of the header `nombre`: empty when the header is absent
 // or holds a byte other than tab and 32 to 126.

@@ -1,53 +1,96 @@
 #include "core/json.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdint>
+#include <nlohmann/json.hpp>
 
 #include "core/utf8.h"
 
 namespace veldorantika::nucleo {
 
-ValorJson ValorJson::logico(bool valor) {
-  ValorJson v;
-  v.tipo_ = Tipo::Logico;
-  v.logico_ = valor;
-  return v;
+namespace {
+
+using nlohmann::json;
+
+// Hostile input must not build an unbounded tree: a value nested deeper than
+// this refuses the whole text.
+constexpr int PROFUNDIDAD_MAXIMA = 256;
+
+bool esHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-ValorJson ValorJson::numero(double valor) {
-  ValorJson v;
-  v.tipo_ = Tipo::Numero;
-  v.numero_ = valor;
-  return v;
+// The code unit of a "\uXXXX" escape at `pos`, or -1.
+long unidadEn(std::string_view texto, std::size_t pos) {
+  if (pos + 6 > texto.size() || texto[pos] != '\\' || texto[pos + 1] != 'u') return -1;
+  for (std::size_t i = pos + 2; i < pos + 6; ++i)
+    if (!esHex(texto[i])) return -1;
+  return std::stol(std::string(texto.substr(pos + 2, 4)), nullptr, 16);
 }
 
-ValorJson ValorJson::texto(std::string valor) {
-  ValorJson v;
-  v.tipo_ = Tipo::Texto;
-  v.texto_ = std::move(valor);
-  return v;
+bool esAlta(long unidad) { return unidad >= 0xD800 && unidad <= 0xDBFF; }
+bool esBaja(long unidad) { return unidad >= 0xDC00 && unidad <= 0xDFFF; }
+
+// JSON.stringify writes a lone surrogate of a JavaScript string as its escape;
+// UTF-8 has no form for it, so it reads as U+FFFD. Everything else is left to
+// the parser.
+std::string sinSustitutosSueltos(std::string_view texto) {
+  std::string salida;
+  salida.reserve(texto.size());
+  bool enTexto = false;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (c == '"') enTexto = !enTexto;
+    if (!enTexto || c != '\\') {
+      salida += c;
+      continue;
+    }
+    const long unidad = unidadEn(texto, i);
+    if (unidad < 0) {
+      // Any other escape: copied with the character it escapes.
+      salida += c;
+      if (i + 1 < texto.size()) salida += texto[++i];
+      continue;
+    }
+    const bool par = esAlta(unidad) && esBaja(unidadEn(texto, i + 6));
+    const std::size_t largo = par ? 12 : 6;
+    if (par || !(esAlta(unidad) || esBaja(unidad)))
+      salida.append(texto.substr(i, largo));
+    else
+      salida += "\\ufffd";
+    i += largo - 1;
+  }
+  return salida;
 }
 
-ValorJson ValorJson::lista(std::vector<ValorJson> elementos) {
-  ValorJson v;
-  v.tipo_ = Tipo::Lista;
-  v.elementos_ = std::move(elementos);
-  return v;
-}
+}  // namespace
 
-ValorJson ValorJson::objeto(std::vector<std::pair<std::string, ValorJson>> miembros) {
-  ValorJson v;
-  v.tipo_ = Tipo::Objeto;
-  v.miembros_ = std::move(miembros);
-  return v;
+ValorJson::ValorJson(const json& valor) {
+  switch (valor.type()) {
+    case json::value_t::boolean: tipo_ = Tipo::Logico; break;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+      // The page's numbers are doubles, and so are they read.
+      tipo_ = Tipo::Numero;
+      numero_ = valor.get<double>();
+      break;
+    case json::value_t::string:
+      tipo_ = Tipo::Texto;
+      texto_ = valor.get<std::string>();
+      break;
+    case json::value_t::array: tipo_ = Tipo::Lista; break;
+    case json::value_t::object:
+      tipo_ = Tipo::Objeto;
+      for (const auto& [clave, miembro] : valor.items()) miembros_.emplace_back(clave, ValorJson(miembro));
+      break;
+    default: break;
+  }
 }
 
 const ValorJson* ValorJson::miembro(std::string_view clave) const {
-  const ValorJson* encontrado = nullptr;
   for (const auto& [nombre, valor] : miembros_)
-    if (nombre == clave) encontrado = &valor;
-  return encontrado;
+    if (nombre == clave) return &valor;
+  return nullptr;
 }
 
 std::optional<std::string> ValorJson::comoTexto() const {
@@ -68,191 +111,19 @@ std::optional<long long> ValorJson::comoEntero() const {
   return static_cast<long long>(numero_);
 }
 
-namespace {
-
-// Recursive descent over RFC 8259. Nesting is bounded so that hostile input
-// cannot exhaust the stack.
-class Lector {
- public:
-  explicit Lector(std::string_view texto) : texto_(texto) {}
-
-  std::optional<ValorJson> documento() {
-    auto valor = leerValor(0);
-    espacios();
-    if (!valor || pos_ != texto_.size()) return std::nullopt;
-    return valor;
-  }
-
- private:
-  static constexpr int PROFUNDIDAD_MAXIMA = 256;
-
-  void espacios() {
-    while (pos_ < texto_.size() &&
-           (texto_[pos_] == ' ' || texto_[pos_] == '\t' || texto_[pos_] == '\n' || texto_[pos_] == '\r'))
-      ++pos_;
-  }
-
-  bool literal(std::string_view palabra) {
-    if (texto_.substr(pos_, palabra.size()) != palabra) return false;
-    pos_ += palabra.size();
-    return true;
-  }
-
-  std::optional<ValorJson> leerValor(int profundidad) {
-    if (profundidad > PROFUNDIDAD_MAXIMA) return std::nullopt;
-    espacios();
-    if (pos_ >= texto_.size()) return std::nullopt;
-    switch (texto_[pos_]) {
-      case 'n': return literal("null") ? std::optional(ValorJson()) : std::nullopt;
-      case 't': return literal("true") ? std::optional(ValorJson::logico(true)) : std::nullopt;
-      case 'f': return literal("false") ? std::optional(ValorJson::logico(false)) : std::nullopt;
-      case '"': {
-        auto t = leerTexto();
-        if (!t) return std::nullopt;
-        return ValorJson::texto(std::move(*t));
-      }
-      case '[': return leerLista(profundidad);
-      case '{': return leerObjeto(profundidad);
-      default: return leerNumero();
-    }
-  }
-
-  std::optional<ValorJson> leerLista(int profundidad) {
-    ++pos_;
-    std::vector<ValorJson> elementos;
-    espacios();
-    if (pos_ < texto_.size() && texto_[pos_] == ']') {
-      ++pos_;
-      return ValorJson::lista(std::move(elementos));
-    }
-    while (true) {
-      auto valor = leerValor(profundidad + 1);
-      if (!valor) return std::nullopt;
-      elementos.push_back(std::move(*valor));
-      espacios();
-      if (pos_ >= texto_.size()) return std::nullopt;
-      const char c = texto_[pos_++];
-      if (c == ']') return ValorJson::lista(std::move(elementos));
-      if (c != ',') return std::nullopt;
-    }
-  }
-
-  std::optional<ValorJson> leerObjeto(int profundidad) {
-    ++pos_;
-    std::vector<std::pair<std::string, ValorJson>> miembros;
-    espacios();
-    if (pos_ < texto_.size() && texto_[pos_] == '}') {
-      ++pos_;
-      return ValorJson::objeto(std::move(miembros));
-    }
-    while (true) {
-      espacios();
-      if (pos_ >= texto_.size() || texto_[pos_] != '"') return std::nullopt;
-      auto clave = leerTexto();
-      if (!clave) return std::nullopt;
-      espacios();
-      if (pos_ >= texto_.size() || texto_[pos_++] != ':') return std::nullopt;
-      auto valor = leerValor(profundidad + 1);
-      if (!valor) return std::nullopt;
-      miembros.emplace_back(std::move(*clave), std::move(*valor));
-      espacios();
-      if (pos_ >= texto_.size()) return std::nullopt;
-      const char c = texto_[pos_++];
-      if (c == '}') return ValorJson::objeto(std::move(miembros));
-      if (c != ',') return std::nullopt;
-    }
-  }
-
-  std::optional<std::uint32_t> cuatroHex() {
-    if (pos_ + 4 > texto_.size()) return std::nullopt;
-    std::uint32_t valor = 0;
-    const auto [fin, error] = std::from_chars(texto_.data() + pos_, texto_.data() + pos_ + 4, valor, 16);
-    if (error != std::errc() || fin != texto_.data() + pos_ + 4) return std::nullopt;
-    pos_ += 4;
-    return valor;
-  }
-
-  std::optional<std::string> leerTexto() {
-    ++pos_;
-    std::string salida;
-    while (pos_ < texto_.size()) {
-      const auto c = static_cast<unsigned char>(texto_[pos_++]);
-      if (c == '"') return salida;
-      if (c < 0x20) return std::nullopt;
-      if (c != '\\') {
-        salida += static_cast<char>(c);
-        continue;
-      }
-      if (pos_ >= texto_.size()) return std::nullopt;
-      switch (texto_[pos_++]) {
-        case '"': salida += '"'; break;
-        case '\\': salida += '\\'; break;
-        case '/': salida += '/'; break;
-        case 'b': salida += '\b'; break;
-        case 'f': salida += '\f'; break;
-        case 'n': salida += '\n'; break;
-        case 'r': salida += '\r'; break;
-        case 't': salida += '\t'; break;
-        case 'u': {
-          auto unidad = cuatroHex();
-          if (!unidad) return std::nullopt;
-          std::uint32_t punto = *unidad;
-          if (punto >= 0xD800 && punto <= 0xDBFF && texto_.substr(pos_, 2) == "\\u") {
-            const auto guardado = pos_;
-            pos_ += 2;
-            auto baja = cuatroHex();
-            if (baja && *baja >= 0xDC00 && *baja <= 0xDFFF)
-              punto = 0x10000 + ((punto - 0xD800) << 10) + (*baja - 0xDC00);
-            else
-              pos_ = guardado;
-          }
-          // A lone surrogate has no UTF-8 form.
-          if (punto >= 0xD800 && punto <= 0xDFFF) punto = 0xFFFD;
-          anadirUtf8(salida, punto);
-          break;
-        }
-        default: return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::optional<ValorJson> leerNumero() {
-    const auto inicio = pos_;
-    auto digitos = [&] {
-      const auto antes = pos_;
-      while (pos_ < texto_.size() && texto_[pos_] >= '0' && texto_[pos_] <= '9') ++pos_;
-      return pos_ > antes;
-    };
-    if (pos_ < texto_.size() && texto_[pos_] == '-') ++pos_;
-    if (pos_ < texto_.size() && texto_[pos_] == '0') {
-      ++pos_;
-    } else if (!digitos()) {
-      return std::nullopt;
-    }
-    if (pos_ < texto_.size() && texto_[pos_] == '.') {
-      ++pos_;
-      if (!digitos()) return std::nullopt;
-    }
-    if (pos_ < texto_.size() && (texto_[pos_] == 'e' || texto_[pos_] == 'E')) {
-      ++pos_;
-      if (pos_ < texto_.size() && (texto_[pos_] == '+' || texto_[pos_] == '-')) ++pos_;
-      if (!digitos()) return std::nullopt;
-    }
-    double valor = 0;
-    const auto [fin, error] = std::from_chars(texto_.data() + inicio, texto_.data() + pos_, valor);
-    if (error != std::errc() || fin != texto_.data() + pos_) return std::nullopt;
-    return ValorJson::numero(valor);
-  }
-
-  std::string_view texto_;
-  std::size_t pos_ = 0;
-};
-
-}  // namespace
-
 std::optional<ValorJson> leerJson(std::string_view texto) {
-  return Lector(texto).documento();
+  // The parser would skip a byte-order mark; the bridge's JSON never has one.
+  if (texto.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+  bool profundo = false;
+  const auto limitar = [&profundo](int profundidad, json::parse_event_t evento, json&) {
+    if (evento == json::parse_event_t::object_end || evento == json::parse_event_t::array_end) return true;
+    if (profundidad > PROFUNDIDAD_MAXIMA) profundo = true;
+    return !profundo;
+  };
+  // Malformed UTF-8 reads as U+FFFD, as every text the program reads.
+  const json valor = json::parse(sinSustitutosSueltos(decodificarUtf8(texto)), limitar, false);
+  if (profundo || valor.is_discarded()) return std::nullopt;
+  return ValorJson(valor);
 }
 
 std::string textoJson(std::string_view texto) {

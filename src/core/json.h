@@ -1,6 +1,8 @@
-// A small JSON reader and writer for the bridge's structured arguments and answers.
+// The bridge's view of JSON: the page's structured arguments, read with
+// nlohmann/json, and texts written as JSON strings for the answers.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +16,7 @@ class ValorJson {
   enum class Tipo { Nulo, Logico, Numero, Texto, Lista, Objeto };
 
   ValorJson() = default;
-  static ValorJson logico(bool valor);
-  static ValorJson numero(double valor);
-  static ValorJson texto(std::string valor);
-  static ValorJson lista(std::vector<ValorJson> elementos);
-  static ValorJson objeto(std::vector<std::pair<std::string, ValorJson>> miembros);
+  explicit ValorJson(const nlohmann::json& valor);
 
   Tipo tipo() const { return tipo_; }
   // The member of an object under this key (the last one, as JavaScript reads it), or null.
@@ -30,14 +28,13 @@ class ValorJson {
 
  private:
   Tipo tipo_ = Tipo::Nulo;
-  bool logico_ = false;
   double numero_ = 0;
   std::string texto_;
-  std::vector<ValorJson> elementos_;
   std::vector<std::pair<std::string, ValorJson>> miembros_;
 };
 
-// The value of a complete JSON text, or nothing when the text is not JSON.
+// The value of a complete JSON text, or nothing when the text is not JSON or
+// nests deeper than the bridge reads.
 std::optional<ValorJson> leerJson(std::string_view texto);
 
 // A text as a JSON string, quoted and escaped.

@@ -1,4 +1,5 @@
-// Full Unicode upper-casing (ß gives SS), as the save dialog's filter name needs it.
+// Full Unicode upper-casing (ß gives SS), the same under every locale, as the
+// save dialog's filter name needs it.
 #pragma once
 
 #include <string>

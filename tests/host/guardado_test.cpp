@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasoNombre{"calle.stra%C3%9Fe", "calle.straße", "STRASSE", "*.straße", "straße"},
         CasoNombre{"x.%EF%AC%81", "x.ﬁ", "FI", "*.ﬁ", "ﬁ"},
         CasoNombre{"x.%C3%A9t%C3%A9", "x.été", "ÉTÉ", "*.été", "été"},
+        // The root locale's rules, never the Turkish or Lithuanian ones.
+        CasoNombre{"config.ini", "config.ini", "INI", "*.ini", "ini"},
+        CasoNombre{"x.%C4%B1", "x.ı", "I", "*.ı", "ı"},
+        CasoNombre{"x.i%CC%87", "x.i\u0307", "I\u0307", "*.i\u0307", "i\u0307"},
         // Malformed UTF-8: each maximal invalid sequence is one U+FFFD.
         CasoNombre{"%F0%9F%98.txt", "\uFFFD.txt", "TXT", "*.txt", "txt"},
         CasoNombre{"%E0%80.txt", "\uFFFD\uFFFD.txt", "TXT", "*.txt", "txt"},
@@ -95,6 +100,27 @@ INSTANTIATE_TEST_SUITE_P(
         CasoNombre{"%E2%82A.txt", "\uFFFDA.txt", "TXT", "*.txt", "txt"},
         CasoNombre{"%F0%9F%98%80.txt", "😀.txt", "TXT", "*.txt", "txt"},
         CasoNombre{"x.%E2%82", "x.\uFFFD", "\uFFFD", "*.\uFFFD", "\uFFFD"}));
+
+// The user's language does not change the filter's name.
+TEST(NombreSugerido, ElFiltroNoDependeDelIdiomaDelUsuario) {
+  const std::string anterior = std::setlocale(LC_ALL, nullptr);
+  const char* entorno = std::getenv("LC_ALL");
+  const std::optional<std::string> entornoAnterior = entorno ? std::optional<std::string>(entorno) : std::nullopt;
+  std::vector<std::string> probados;
+  for (const char* idioma : {"tr_TR.UTF-8", "lt_LT.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, idioma)) continue;
+    setenv("LC_ALL", idioma, 1);
+    probados.push_back(idioma);
+    EXPECT_EQ(n::opcionesDialogo(conNombre("config.ini")).filtro->nombre, "INI") << idioma;
+    EXPECT_EQ(n::opcionesDialogo(conNombre("x.i%CC%87")).filtro->nombre, "I\u0307") << idioma;
+  }
+  std::setlocale(LC_ALL, anterior.c_str());
+  if (entornoAnterior)
+    setenv("LC_ALL", entornoAnterior->c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+  if (probados.empty()) GTEST_SKIP() << "este equipo no tiene los idiomas tr_TR.UTF-8 ni lt_LT.UTF-8 (locale -a)";
+}
 
 TEST(NombreSugerido, ElNombreDeLaCabeceraNoDistingueMayusculasYCuentaLaPrimera) {
   const n::Cabeceras cabeceras{{"NOMBRE", "primero.png"}, {"nombre", "segundo.txt"}, {"Nombre", "tercero.json"}};

@@ -45,7 +45,7 @@ TEST(Json, NumerosEnteros) {
 TEST(Json, RechazaLoQueNoEsJson) {
   for (const char* texto : {"", " ", "{", "{\"a\":1,}", "[1,]", "01", "1.", ".5", "+1", "-", "1e", "tru",
                             "nul", "{a:1}", "{'a':1}", "\"a", "\"\\x\"", "\"\\u12\"", "\"a\nb\"", "{} {}",
-                            "[1] x", "NaN", "Infinity", "1e400"})
+                            "[1] x", "NaN", "Infinity", "1e400", "\xEF\xBB\xBF{}"})
     EXPECT_FALSE(n::leerJson(texto).has_value()) << texto;
 }
 
@@ -54,6 +54,28 @@ TEST(Json, UnAnidamientoHostilSeRechazaSinAgotarLaPila) {
   EXPECT_FALSE(n::leerJson(profundo).has_value());
   const std::string llano = std::string(200, '[') + std::string(200, ']');
   EXPECT_TRUE(n::leerJson(llano).has_value());
+}
+
+TEST(Json, ElLimiteDeAnidamientoEsElMismoParaListasObjetosYValores) {
+  const auto listas = [](int n, const std::string& dentro = "") {
+    return std::string(n, '[') + dentro + std::string(n, ']');
+  };
+  const auto objetos = [](int n) {
+    std::string texto;
+    for (int i = 0; i < n; ++i) texto += "{\"a\":";
+    return texto + "1" + std::string(n, '}');
+  };
+  EXPECT_TRUE(n::leerJson(listas(257)).has_value());
+  EXPECT_FALSE(n::leerJson(listas(258)).has_value());
+  EXPECT_TRUE(n::leerJson(listas(256, "1")).has_value());
+  EXPECT_FALSE(n::leerJson(listas(257, "1")).has_value());
+  EXPECT_TRUE(n::leerJson(objetos(256)).has_value());
+  EXPECT_FALSE(n::leerJson(objetos(257)).has_value());
+}
+
+TEST(Json, UnTextoConUtf8MalFormadoSeLeeConElCaracterDeReemplazo) {
+  EXPECT_EQ(n::leerJson("\"ventana-\xff\"")->comoTexto(), "ventana-\uFFFD");
+  EXPECT_EQ(n::leerJson("{\"a\xc3\":\"b\"}")->miembro("a\uFFFD")->comoTexto(), "b");
 }
 
 TEST(Json, EscribeTextos) {
