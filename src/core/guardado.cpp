@@ -31,6 +31,27 @@ std::string fallaEscritura(const std::string& ruta, const std::string& error) {
   return "No se pudo escribir en " + decodificarUtf8(ruta) + ": " + error;
 }
 
+// The name as a file name only: a path separator, NUL or control character
+// would let a suggested name choose another folder than the one the dialog
+// shows, or show one name and write another, so each becomes "_"; so do the
+// dots of "." and "..". The page's own names hold none of these.
+std::string soloNombreDeArchivo(std::string_view nombre) {
+  if (nombre == "." || nombre == "..") return std::string(nombre.size(), '_');
+  std::string salida;
+  salida.reserve(nombre.size());
+  for (std::size_t i = 0; i < nombre.size(); ++i) {
+    const auto u = static_cast<unsigned char>(nombre[i]);
+    const bool c1 = u == 0xC2 && i + 1 < nombre.size() && static_cast<unsigned char>(nombre[i + 1]) <= 0x9F;
+    if (u < 0x20 || u == 0x7F || u == '/' || u == '\\' || c1) {
+      salida += '_';
+      if (c1) ++i;
+    } else {
+      salida += nombre[i];
+    }
+  }
+  return salida;
+}
+
 }  // namespace
 
 std::string decodificarPorcentajes(std::string_view texto) {
@@ -54,7 +75,7 @@ std::string nombreSugerido(const Cabeceras& cabeceras) {
     const auto u = static_cast<unsigned char>(c);
     if (u != '\t' && (u < 32 || u > 126)) return {};
   }
-  return decodificarUtf8(decodificarPorcentajes(*valor));
+  return soloNombreDeArchivo(decodificarUtf8(decodificarPorcentajes(*valor)));
 }
 
 std::string extensionDe(std::string_view nombre) {

@@ -40,7 +40,8 @@ class SelectorRuta {
 std::string decodificarPorcentajes(std::string_view texto);
 
 // The suggested name of the header `nombre`: empty when the header is absent
-// or holds a byte other than tab and 32 to 126.
+// or holds a byte other than tab and 32 to 126. It is a file name only: path
+// separators, NUL and control characters are replaced by "_".
 std::string nombreSugerido(const Cabeceras& cabeceras);
 
 // The text after the name's last ".", empty when there is none or it ends the name.

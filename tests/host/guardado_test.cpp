@@ -69,7 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
         CasoNombre{"100%.png", "100%.png", "PNG", "*.png", "png"},
         CasoNombre{"a+b.png", "a+b.png", "PNG", "*.png", "png"},
         CasoNombre{"%FF.png", "\uFFFD.png", "PNG", "*.png", "png"},
-        CasoNombre{"a%2Fb.png", "a/b.png", "PNG", "*.png", "png"},
+        // A file name only: separators, NUL and control characters become "_",
+        // so the name cannot leave the folder that the dialog shows.
+        CasoNombre{"a%2Fb.png", "a_b.png", "PNG", "*.png", "png"},
+        CasoNombre{"..%2F..%2Fescapado.txt", ".._.._escapado.txt", "TXT", "*.txt", "txt"},
+        CasoNombre{"%2Fetc%2Fpasswd", "_etc_passwd", "", "", ""},
+        CasoNombre{"a%5Cb.png", "a_b.png", "PNG", "*.png", "png"},
+        CasoNombre{"nul%00.txt", "nul_.txt", "TXT", "*.txt", "txt"},
+        CasoNombre{"a%0D%0Ab%1B.png", "a__b_.png", "PNG", "*.png", "png"},
+        CasoNombre{"a%7F%C2%85%C2%9F%C2%A0.png", "a___\u00A0.png", "PNG", "*.png", "png"},
+        CasoNombre{"x.a%2Fb", "x.a_b", "A_B", "*.a_b", "a_b"},
+        CasoNombre{"..", "__", "", "", ""},
+        CasoNombre{"%2E", "_", "", "", ""},
+        CasoNombre{"...", "...", "", "", ""},
         CasoNombre{"a.tar.gz", "a.tar.gz", "GZ", "*.gz", "gz"},
         CasoNombre{"copia.1.png.bak", "copia.1.png.bak", "BAK", "*.bak", "bak"},
         // A "%" without two hexadecimal digits after it stays as it is.
@@ -77,8 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoNombre{"x%4", "x%4", "", "", ""},
         CasoNombre{"%zz.txt", "%zz.txt", "TXT", "*.txt", "txt"},
         CasoNombre{"%41%2e%42", "A.B", "B", "*.B", "B"},
-        // Tab and the printable ASCII range pass; anything else empties the name.
-        CasoNombre{"a\tb.png", "a\tb.png", "PNG", "*.png", "png"},
+        // Tab and the printable ASCII range pass (the tab then becomes "_");
+        // anything else empties the name.
+        CasoNombre{"a\tb.png", "a_b.png", "PNG", "*.png", "png"},
         CasoNombre{"a\nb.png", "", "", "", ""},
         CasoNombre{"a\x7f.png", "", "", "", ""},
         CasoNombre{"ni\xf1o.png", "", "", "", ""},
