@@ -104,7 +104,7 @@ void apagarPellizco(GtkWidget* vista) {
 
 Anfitrion::Anfitrion(std::unique_ptr<nucleo::SelectorRuta> selector)
     : selectorPropio_(std::move(selector)),
-      dialogo_(selectorPropio_ ? nullptr : std::make_unique<DialogoGuardar>()),
+      dialogo_(selectorPropio_ ? nullptr : std::make_unique<DialogoGuardar>([this] { return ventana_; })),
       selector_(selectorPropio_ ? selectorPropio_.get() : dialogo_.get()),
       aplicacion_(gtk_application_new(std::string(nucleo::ID_APLICACION).c_str(), G_APPLICATION_NON_UNIQUE)),
       puente_(std::make_unique<nucleo::Puente>(*this, *selector_, trabajadores_)) {

@@ -25,6 +25,7 @@ struct Pedido {
 }  // namespace
 
 struct DialogoGuardar::Estado {
+  std::function<GtkWindow*()> principal;  // read on the main thread only
   std::mutex mutex;
   bool cerrado = false;
   std::set<std::shared_ptr<Pedido>> pendientes;
@@ -69,7 +70,7 @@ void confirmarReemplazo(const std::shared_ptr<Estado>& estado, const std::shared
   gchar* nombreVisible = g_filename_display_name(nombre);
   gchar* carpetaVisible = g_filename_display_basename(carpeta);
   GtkWidget* dialogo = gtk_message_dialog_new(
-      nullptr, GtkDialogFlags(0), GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      estado->principal(), GtkDialogFlags(0), GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
       g_dgettext("gtk40", "A file named “%s” already exists.  Do you want to replace it?"), nombreVisible);
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(dialogo),
@@ -138,9 +139,11 @@ void alResponder(GtkNativeDialog* dialogo, int respuesta, gpointer puntero) {
 
 void mostrarSelector(const std::shared_ptr<Estado>& estado, const std::shared_ptr<Pedido>& pedido,
                      const std::string& nombre) {
-  // No title, no starting folder and no owner window: the system's own.
+  // No title and no starting folder: the system's own. Transient for the main
+  // window, so that it opens over it, but not modal: the main window stays usable.
   GtkFileChooserNative* selector =
-      gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+      gtk_file_chooser_native_new(nullptr, estado->principal(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(selector), FALSE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(selector);
   if (!pedido->carpeta.empty()) {
     GFile* carpeta = g_file_new_for_path(pedido->carpeta.c_str());
@@ -164,7 +167,9 @@ void mostrarSelector(const std::shared_ptr<Estado>& estado, const std::shared_pt
 
 }  // namespace
 
-DialogoGuardar::DialogoGuardar() : estado_(std::make_shared<Estado>()) {}
+DialogoGuardar::DialogoGuardar(std::function<GtkWindow*()> principal) : estado_(std::make_shared<Estado>()) {
+  estado_->principal = std::move(principal);
+}
 
 DialogoGuardar::~DialogoGuardar() = default;
 

@@ -2,6 +2,9 @@
 // on the main thread while the command's worker waits for the user.
 #pragma once
 
+#include <gtk/gtk.h>
+
+#include <functional>
 #include <memory>
 
 #include "core/guardado.h"
@@ -10,7 +13,9 @@ namespace veldorantika::gtk {
 
 class DialogoGuardar final : public nucleo::SelectorRuta {
  public:
-  DialogoGuardar();
+  // `principal` gives the main window, or null when there is none; the
+  // dialog stays above it and opens over it, without disabling it.
+  explicit DialogoGuardar(std::function<GtkWindow*()> principal);
   ~DialogoGuardar() override;
 
   // On a worker thread: hands the dialog to the main thread and waits.

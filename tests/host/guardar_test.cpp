@@ -12,6 +12,8 @@
 #include "sesion.h"
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with it.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <gdk/x11/gdkx.h>
 
 using prueba::Ventana;
@@ -188,6 +190,63 @@ std::string nombreSugeridoEn(GtkWindow* dialogo) {
   return resultado;
 }
 
+unsigned long xidDe(GtkWindow* ventana) {
+  return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(ventana)));
+}
+
+// What the display server holds for a window, read through a connection of
+// its own: its WM_TRANSIENT_FOR, and whether _NET_WM_STATE says modal.
+struct EnElServidor {
+  unsigned long transitoriaDe = 0;
+  bool modal = false;
+};
+
+EnElServidor enElServidor(unsigned long xid) {
+  EnElServidor resultado;
+  Display* pantalla = XOpenDisplay(nullptr);
+  if (!pantalla) return resultado;
+  Window padre = 0;
+  if (XGetTransientForHint(pantalla, xid, &padre)) resultado.transitoriaDe = padre;
+  const Atom estado = XInternAtom(pantalla, "_NET_WM_STATE", False);
+  const Atom modal = XInternAtom(pantalla, "_NET_WM_STATE_MODAL", False);
+  Atom tipo;
+  int formato;
+  unsigned long cantidad, quedan;
+  unsigned char* datos = nullptr;
+  if (XGetWindowProperty(pantalla, xid, estado, 0, 64, False, XA_ATOM, &tipo, &formato, &cantidad, &quedan, &datos) ==
+          Success && datos) {
+    const auto* atomos = reinterpret_cast<const Atom*>(datos);
+    for (unsigned long i = 0; i < cantidad; ++i) resultado.modal = resultado.modal || atomos[i] == modal;
+  }
+  if (datos) XFree(datos);
+  XCloseDisplay(pantalla);
+  return resultado;
+}
+
+// Waits until the display server has the window as transient for the main window.
+bool esperarTransitoria(GtkWindow* ventana, Ventana& v) {
+  const unsigned long principal = xidDe(v.ventana());
+  return prueba::esperar([&] { return enElServidor(xidDe(ventana)).transitoriaDe == principal; }, 10);
+}
+
+// The save dialog opens over the main window (so the system places it there)
+// and leaves it usable.
+TEST(GuardarConElDialogoDelSistema, ElDialogoEsTransitorioDeLaVentanaPrincipalSinBloquearla) {
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    ASSERT_TRUE(v.esperarCargas());
+    empezarGuardado(v, 10, "hoja.png");
+    GtkWindow* dialogo = esperarVentana(GTK_TYPE_FILE_CHOOSER);
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_TRUE(esperarTransitoria(dialogo, v)) << "WM_TRANSIENT_FOR " << enElServidor(xidDe(dialogo)).transitoriaDe
+                                                 << ", ventana principal " << xidDe(v.ventana());
+    EXPECT_FALSE(gtk_window_get_modal(dialogo));
+    EXPECT_FALSE(enElServidor(xidDe(dialogo)).modal);
+    gtk_dialog_response(GTK_DIALOG(dialogo), GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(esperarRespuesta(v), "\"false\"");
+  });
+}
+
 // The system's dialog, as the user meets it: a name typed without its
 // extension receives it, and the file holds exactly the body.
 TEST(GuardarConElDialogoDelSistema, ElNombreEscritoRecibeLaExtensionYElArchivoTieneElCuerpo) {
@@ -226,6 +285,7 @@ TEST(GuardarConElDialogoDelSistema, LaExtensionAnadidaNoReemplazaSinConfirmar) {
 
     GtkWindow* pregunta = esperarVentana(GTK_TYPE_MESSAGE_DIALOG);
     ASSERT_NE(pregunta, nullptr);
+    EXPECT_TRUE(esperarTransitoria(pregunta, v));
     EXPECT_EQ(prueba::contenido(existente), "contenido anterior");
     // Refused: the dialog comes back in the same folder with the full name.
     gtk_dialog_response(GTK_DIALOG(pregunta), GTK_RESPONSE_CANCEL);
