@@ -104,12 +104,13 @@ test("before start-up the application is hidden, the grid empty and the loupe hi
   });
 });
 
-test("the header shows the brand and the ten buttons in order, then the two hidden pickers", async () => {
+test("the header shows the brand and its buttons in order, then the two hidden pickers", async () => {
   const BOTONES = [
     ["guardar-sesion", "💼 Guardar sesión", "Guardar ajustes, superposición, guías y marcadores", ""],
     ["cargar-sesion", "📂 Cargar sesión", "Abrir una sesión guardada", ""],
     ["ver-lado", "▥ Lado a lado", "Mostrar la Muestra A y la Muestra B lado a lado", ""],
     ["ver-superpuesta", "⧉ Superposición", "Superponer la Muestra A y la Muestra B con transparencia", ""],
+    ["vincular", "🔗 Vincular", "Mover, ampliar y girar las dos muestras a la vez", ""],
     ["exportar-json", "📄 Exportar JSON", "Exportar solo marcadores y notas en JSON", ""],
     ["exportar-txt", "📝 Exportar TXT", "Exportar marcadores y notas en TXT", ""],
     ["importar-marcadores", "📥 Cargar JSON/TXT", "Cargar marcadores y notas desde un JSON o TXT", ""],
@@ -134,7 +135,7 @@ test("the header shows the brand and the ten buttons in order, then the two hidd
       };
     });
     assert.deepEqual(visto.marca, ["VELDORANTIKA", "Comparador de huellas VELDORANTIKA PRINT", "Comparación manual de huellas, en este equipo y sin internet"]);
-    const acerca = visto.hijos[9];
+    const acerca = visto.hijos[10];
     assert.ok(acerca[2], "the About button has a tooltip");
     acerca[2] = null;
     assert.deepEqual(visto.hijos, [
@@ -258,6 +259,7 @@ const PARTES = [
   { parte: "cero", en: "toolbar-row", tipo: "boton", texto: "🧭 0°", tooltip: "Volver la rotación a 0°" },
   { parte: "colores", en: "toolbar-row", tipo: "caja", clase: "colores" },
   { parte: "invertir", en: "toolbar-row", tipo: "boton", texto: "🌓 Invertir", tooltip: "Invertir claros y oscuros" },
+  { parte: "espejo", en: "toolbar-row", tipo: "boton", texto: "⇋ Espejo", tooltip: "Voltear la imagen horizontalmente (imagen especular)" },
   { parte: "restablecer", en: "toolbar-row", tipo: "boton", texto: "↺ Restablecer", tooltip: "Restablecer brillo, contraste, rotación, zoom y posición" },
   { parte: "deshacer", en: "toolbar-row", tipo: "boton", texto: "↩ Deshacer", tooltip: "Eliminar el último marcador" },
   { parte: "limpiar", en: "toolbar-row", tipo: "boton", texto: "🗑 Limpiar", tooltip: "Borrar todos los marcadores de este panel", clase: "danger" },
@@ -318,7 +320,7 @@ test("the panel's blocks, toolbar and guide box come in their order; value displ
       };
     });
     assert.deepEqual(visto.bloques, ["panel-top", "controls-box", "guide-box", "toolbar-row", "viewport-wrap", "markers-list"]);
-    assert.deepEqual(visto.barra, ["modo-mover", "modo-marcar", "guia", "cero", "status-note:Color:", "colores", "invertir", "restablecer", "deshacer", "limpiar"]);
+    assert.deepEqual(visto.barra, ["modo-mover", "modo-marcar", "guia", "cero", "status-note:Color:", "colores", "invertir", "espejo", "restablecer", "deshacer", "limpiar"]);
     assert.deepEqual(visto.guia, ["status-note:Guía:", "guia-tipo", "guia-angulo", "guia-desplazamiento", "guia-aplicar"]);
     assert.deepEqual(visto.valores, ["brillo-valor", "contraste-valor", "grises-valor", "rotacion-valor", "zoom-valor", "guia-angulo-valor", "guia-desplazamiento-valor"]);
   });

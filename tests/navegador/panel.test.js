@@ -68,7 +68,8 @@ test("the wheel never scrolls the window over a canvas, with or without an image
   assert.ok(await pagina.evaluate(() => document.documentElement.scrollHeight > innerHeight));
   for (const id of ["B", "A"]) {
     const caja = await cajaLienzo(pagina, id);
-    await pagina.mouse.move(caja.cx, Math.min(caja.cy, 480));
+    // Over the part of the canvas that lies in the short window.
+    await pagina.mouse.move(caja.cx, Math.min(caja.cy, (caja.y + 500) / 2));
     await pagina.mouse.wheel(0, 300);
     await pagina.mouse.wheel(0, 300);
     await pausa(pagina);

@@ -96,7 +96,7 @@ export function resumenAjustes(panel) {
   return (
     `Brillo:${textoNumero(panel.brillo)}% Contraste:${textoNumero(panel.contraste)}% ` +
     `Grises:${textoNumero(panel.grises)}% Rot:${textoNumero(panel.rotacion)}° ` +
-    `Invertir:${panel.invertir ? "Sí" : "No"} Zoom:${porcentaje(panel.zoom)}`
+    `Invertir:${panel.invertir ? "Sí" : "No"}${panel.espejo ? " Espejo:Sí" : ""} Zoom:${porcentaje(panel.zoom)}`
   );
 }
 

@@ -1,5 +1,5 @@
 // The enhanced image: a panel's image with its brightness, contrast, grayscale,
-// inversion and rotation applied, at the image's own resolution, as a new PNG.
+// inversion, mirror and rotation applied, at the image's own resolution, as a new PNG.
 // The view's zoom and pan, the guide, the markers and the overlay play no part.
 import { exportarPng, nombreRealzada } from "../files/guardado.js";
 import { avisar } from "../dialogos.js";
@@ -84,7 +84,16 @@ export function girarCuarto(origen, ancho, alto, horario) {
 }
 
 /**
- * The panel's image with the panel's own filters and rotation on a transparent
+ * Reverses every row of a picture of the given width, in place: the picture
+ * flipped left to right, pixel for pixel.
+ * @param {Uint32Array} pixeles one 32-bit word a pixel, rows from the top @param {number} ancho
+ */
+export function voltearFilas(pixeles, ancho) {
+  for (let i = 0; i < pixeles.length; i += ancho) pixeles.subarray(i, i + ancho).reverse();
+}
+
+/**
+ * The panel's image with the panel's own filters, mirror and rotation on a transparent
  * surface of that box, centred, at scale 1. A whole number of quarter turns
  * moves every pixel to exactly one place: no turn or a half turn keeps the
  * axes and is drawn pixel for pixel, unsmoothed, which the canvas does fast;
@@ -102,16 +111,22 @@ export function imagenRealzada(panel) {
   const superficie = lienzo.getContext("2d");
   const cuartos = cuartosDeVuelta(panel.rotacion);
   if (cuartos === 0 || cuartos === 2) {
-    const signo = cuartos === 0 ? 1 : -1;
-    superficie.setTransform(signo, 0, 0, signo, cuartos === 0 ? 0 : ancho, cuartos === 0 ? 0 : alto);
+    // The mirror flips x before the turn: a half turn of a mirrored image flips y alone.
+    const sx = (cuartos === 0) !== panel.espejo ? 1 : -1;
+    const sy = cuartos === 0 ? 1 : -1;
+    superficie.setTransform(sx, 0, 0, sy, sx === 1 ? 0 : ancho, sy === 1 ? 0 : alto);
     superficie.imageSmoothingEnabled = false;
     superficie.drawImage(imagenFiltrada(panel, imagen, 1, ancho * alto, null), 0, 0, imagen.ancho, imagen.alto);
   } else if (cuartos !== null) {
     const { data } = pixelesFiltrados(panel, imagen);
-    const girados = girarCuarto(new Uint32Array(data.buffer, data.byteOffset, data.length >> 2), imagen.ancho, imagen.alto, cuartos === 1);
+    const palabras = new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
+    if (panel.espejo) voltearFilas(palabras, imagen.ancho);
+    const girados = girarCuarto(palabras, imagen.ancho, imagen.alto, cuartos === 1);
     superficie.putImageData(new ImageData(new Uint8ClampedArray(girados.buffer), ancho, alto), 0, 0);
   } else {
+    /** @type {import("../view/geometria.js").Transformacion} */
     const t = { centro: { x: ancho / 2, y: alto / 2 }, escala: 1, grados: panel.rotacion, ajuste: 1 };
+    if (panel.espejo) t.espejo = true;
     dibujarCapa(superficie, { panel, imagen, t, opacidad: 1 });
   }
   return lienzo;

@@ -118,7 +118,7 @@ export function nombreHoja(ms = Date.now()) {
 
 /**
  * The enhanced image's name, from the panel as it is now:
- * "{base}_REALZADA_B{brillo}_C{contraste}_G{grises}{_R giro}{_INV}.png".
+ * "{base}_REALZADA_B{brillo}_C{contraste}_G{grises}{_R giro}{_INV}{_ESP}.png".
  * @param {Panel} panel
  */
 export function nombreRealzada(panel) {
@@ -126,5 +126,6 @@ export function nombreRealzada(panel) {
   const base = nombreSeguro(nombre.replace(/\.[^.]+$/, "")) || `huella_${panel.id}`;
   const giro = panel.rotacion === 0 ? "" : `_R${textoNumero(panel.rotacion)}`;
   const inversion = panel.invertir ? "_INV" : "";
-  return `${base}_REALZADA_B${textoNumero(panel.brillo)}_C${textoNumero(panel.contraste)}_G${textoNumero(panel.grises)}${giro}${inversion}.png`;
+  const espejo = panel.espejo ? "_ESP" : "";
+  return `${base}_REALZADA_B${textoNumero(panel.brillo)}_C${textoNumero(panel.contraste)}_G${textoNumero(panel.grises)}${giro}${inversion}${espejo}.png`;
 }

@@ -28,8 +28,8 @@ import {
  * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("../model/estado.js").Superposicion} Superposicion
  * @typedef {import("./guardado.js").DatosCaso} DatosCaso
- * @typedef {Pick<Panel, "esperada" | "brillo" | "contraste" | "grises" | "rotacion" | "invertir" | "zoom" | "pan" | "guia" | "pantallaV1" | "color" | "marcadores">} PanelLeido
- * @typedef {{ metadatos: DatosCaso, superposicion: Superposicion, paneles: { A: PanelLeido, B: PanelLeido } }} SesionLeida
+ * @typedef {Pick<Panel, "esperada" | "brillo" | "contraste" | "grises" | "rotacion" | "invertir" | "espejo" | "zoom" | "pan" | "guia" | "pantallaV1" | "color" | "marcadores">} PanelLeido
+ * @typedef {{ metadatos: DatosCaso, superposicion: Superposicion, vinculadas: boolean, paneles: { A: PanelLeido, B: PanelLeido } }} SesionLeida
  * @typedef {{
  *   espacio: EspacioTrabajo,
  *   controladores: { A: { vista(): import("../view/geometria.js").Vista }, B: { vista(): import("../view/geometria.js").Vista } },
@@ -61,6 +61,9 @@ function documentoSesion(estado, datos) {
       offsetY: s.desplazamiento.y,
       scale: s.escala,
     },
+    // Keys of the program's own tools are written only when they are on, so a
+    // session that does not use them reads the same everywhere.
+    ...(estado.vinculadas ? { linked: true } : {}),
     panels: IDS_PANELES.map((id) => escribirPanel(estado.paneles[id])),
   };
 }
@@ -76,6 +79,7 @@ function escribirPanel(panel) {
     grayscale: panel.grises,
     rotation: panel.rotacion,
     invert: panel.invertir,
+    ...(panel.espejo ? { mirror: true } : {}),
     zoom: panel.zoom,
     panX: panel.pan.x,
     panY: panel.pan.y,
@@ -130,6 +134,7 @@ export function leerSesion(texto) {
   return {
     metadatos: leerMetadatos(datos.metadata),
     superposicion: leerSuperposicion(datos.overlay, legado),
+    vinculadas: datos.linked === true,
     paneles: { A: leerPanel(paneles.A ?? {}, legado), B: leerPanel(paneles.B ?? {}, legado) },
   };
 }
@@ -172,6 +177,7 @@ export function leerPanel(entrada, legado) {
     grises: acotar(entrada.grayscale, 100, LIMITES.grises),
     rotacion: acotar(entrada.rotation, 0, LIMITES.rotacion),
     invertir: entrada.invert === true,
+    espejo: entrada.mirror === true,
     zoom: acotar(entrada.zoom, 1, LIMITES.zoom),
     pan: legado ? { x: 0, y: 0 } : pan,
     guia: {
@@ -211,6 +217,7 @@ export async function confirmarReemplazo(app) {
  */
 export function aplicarSesion(estado, leida) {
   Object.assign(estado.superposicion, leida.superposicion);
+  estado.vinculadas = leida.vinculadas;
   const porCargar = [];
   for (const id of IDS_PANELES) {
     const panel = estado.paneles[id];

@@ -5,6 +5,7 @@ import { COLORES, LIMITES } from "../model/estado.js";
 import { limitar, redondear, textoNumero } from "../model/numeros.js";
 import { ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
 import { deshacer, quitarMarcador } from "./marcadores.js";
+import { sumarGiro } from "./vinculo.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -20,6 +21,7 @@ import { deshacer, quitarMarcador } from "./marcadores.js";
  *   marcar: (panel: Panel, x: number, y: number) => unknown,
  *   limpiar: (panel: Panel) => unknown,
  *   arrastrar: (panel: Panel, dx: number, dy: number) => void,
+ *   seguir: (panel: Panel, paso: import("./vinculo.js").Paso) => void,
  *   cursor: (panel: Panel, x: number, y: number, evento: PointerEvent) => void,
  *   sinCursor: () => void,
  * }} Acciones
@@ -30,6 +32,15 @@ import { deshacer, quitarMarcador } from "./marcadores.js";
 export const UMBRAL_CLIC = 4;
 /** Zoom change per wheel event. */
 export const PASO_RUEDA = 0.15;
+
+/**
+ * The sliders whose steps a linked panel follows, and the step each change is.
+ * @type {Record<string, (antes: number, ahora: number) => import("./vinculo.js").Paso>}
+ */
+const PASOS_VINCULADOS = {
+  zoom: (antes, ahora) => ({ zoom: ahora / antes }),
+  rotacion: (antes, ahora) => ({ grados: ahora - antes }),
+};
 
 const TITULO_SUPERPUESTA = "Vista superpuesta — Muestra A y Muestra B";
 
@@ -102,6 +113,7 @@ export function restablecer(p) {
   p.grises = 100;
   p.rotacion = 0;
   p.invertir = false;
+  p.espejo = false;
   p.zoom = 1;
   p.pan.x = 0;
   p.pan.y = 0;
@@ -212,8 +224,11 @@ export class PanelVista {
     const informar = () => acciones.cambio();
 
     for (const d of this.deslizadores) {
+      const paso = PASOS_VINCULADOS[d.parte];
       this.parte(d.parte).addEventListener("input", (e) => {
+        const antes = d.leer();
         d.escribir(Number(/** @type {HTMLInputElement} */ (e.currentTarget).value));
+        if (paso) acciones.seguir(p, paso(antes, d.leer()));
         informar();
       });
     }
@@ -262,6 +277,10 @@ export class PanelVista {
       p.invertir = !p.invertir;
       informar();
     });
+    this.alPulsar("espejo", () => {
+      p.espejo = !p.espejo;
+      informar();
+    });
     this.alPulsar("restablecer", () => {
       restablecer(p);
       informar();
@@ -303,9 +322,7 @@ export class PanelVista {
       "wheel",
       (e) => {
         e.preventDefault();
-        if (!p.imagen) return;
-        p.zoom = zoomRueda(p.zoom, e.deltaY);
-        acciones.cambio();
+        this.pasoZoom(e.deltaY < 0);
       },
       { passive: false },
     );
@@ -342,6 +359,30 @@ export class PanelVista {
     lienzo.addEventListener("pointerleave", () => acciones.sinCursor());
   }
 
+  /**
+   * One wheel step of zoom, in or out; without an image nothing changes.
+   * @param {boolean} acercar
+   */
+  pasoZoom(acercar) {
+    const { p, acciones } = this;
+    if (!p.imagen) return;
+    const antes = p.zoom;
+    p.zoom = zoomRueda(p.zoom, acercar ? -1 : 1);
+    acciones.seguir(p, { zoom: p.zoom / antes });
+    acciones.cambio();
+  }
+
+  /**
+   * Turns the image by some degrees, round the circle (a quarter turn from 135° gives −135°).
+   * @param {number} grados
+   */
+  girar(grados) {
+    const { p, acciones } = this;
+    p.rotacion = sumarGiro(p.rotacion, grados);
+    acciones.seguir(p, { grados, vuelta: true });
+    acciones.cambio();
+  }
+
   /** @param {Modo} modo */
   cambiarModo(modo) {
     this.modo = modo;
@@ -375,6 +416,7 @@ export class PanelVista {
     marcarPulsado(this.parte("modo-marcar"), this.modo === "marcar");
     marcarPulsado(this.parte("guia"), p.guia.activa);
     marcarPulsado(this.parte("invertir"), p.invertir);
+    marcarPulsado(this.parte("espejo"), p.espejo);
 
     this.parte("marco").classList.toggle("mode-mark", this.modo === "marcar");
     this.parte("guia-caja").classList.toggle("visible", p.guia.activa);

@@ -16,6 +16,8 @@ import { guardarRealzada } from "../export/realzada.js";
 import { avisar, preguntar } from "../dialogos.js";
 import { PanelVista } from "./panel.js";
 import { limpiar, marcar } from "./marcadores.js";
+import { seguirPaso } from "./vinculo.js";
+import { ATAJOS, conectarTeclado } from "./teclado.js";
 
 /**
  * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
@@ -107,8 +109,12 @@ function crearAcciones(app) {
     limpiar: (panel) => limpiar(app, panel),
     guardarRealzada: (panel) => guardarRealzada(app, panel),
     arrastrar: (panel, dx, dy) => {
-      if (arrastrar(espacio, panel, dx, dy, controladores[panel.id].vista())) pintar();
+      const antes = { x: panel.pan.x, y: panel.pan.y };
+      if (!arrastrar(espacio, panel, dx, dy, controladores[panel.id].vista())) return;
+      seguirPaso(espacio.estado, panel, { pan: { x: panel.pan.x - antes.x, y: panel.pan.y - antes.y } });
+      pintar();
     },
+    seguir: (panel, paso) => seguirPaso(espacio.estado, panel, paso),
     cursor,
     sinCursor,
   };
@@ -129,6 +135,10 @@ function sincronizarVista(app) {
   app.controladores.B.raiz.hidden = superpuesta;
   elemento("ver-lado").classList.toggle("active", !superpuesta);
   elemento("ver-superpuesta").classList.toggle("active", superpuesta);
+  const vincular = /** @type {HTMLButtonElement} */ (elemento("vincular"));
+  vincular.disabled = superpuesta;
+  vincular.classList.toggle("active", estado.vinculadas);
+  vincular.setAttribute("aria-pressed", String(estado.vinculadas));
 
   const { base } = capas(estado);
   const lado = base.imagen ? ladoMayor(base.imagen) : undefined;
@@ -150,6 +160,14 @@ function sincronizarVista(app) {
 function cambiarVista(app, superpuesta) {
   app.espacio.estado.superposicion.activa = superpuesta;
   app.sincronizarVista();
+}
+
+/** "Vincular": links or unlinks the two views; only side by side. @param {App} app */
+function alternarVinculo(app) {
+  const { estado } = app.espacio;
+  if (estado.superposicion.activa) return;
+  estado.vinculadas = !estado.vinculadas;
+  app.acciones.cambio();
 }
 
 /** @param {App} app */
@@ -197,6 +215,7 @@ async function mostrarAcerca() {
       "Es una herramienta de apoyo para comparar huellas a simple vista. No detecta minucias ni calcula coincidencias: la conclusión es del perito.",
       "El programa funciona sin internet y no envía las imágenes ni los datos del caso.",
       ...COMPONENTES,
+      ...ATAJOS,
     ].join("\n"),
   );
 }
@@ -233,6 +252,7 @@ const BOTONES = [
   ["guardar-sesion", (app) => guardarSesion(app)],
   ["ver-lado", (app) => cambiarVista(app, false)],
   ["ver-superpuesta", (app) => cambiarVista(app, true)],
+  ["vincular", (app) => alternarVinculo(app)],
   ["lupa-boton", () => alternarLupa()],
   ["exportar-json", (app) => exportarMarcadoresJson(app)],
   ["exportar-txt", (app) => exportarMarcadoresTxt(app)],
@@ -288,6 +308,7 @@ export function iniciar() {
   conectarSuperposicion(app);
   conectarCaso(app);
   conectarCabecera(app);
+  conectarTeclado(app);
 
   new ResizeObserver(() => pintar()).observe(paneles);
 

@@ -13,7 +13,7 @@
  * @typedef {"A" | "B"} IdPanel
  * @typedef {{
  *   id: IdPanel, titulo: string, imagen: ImagenCargada | null, esperada: Identidad | null,
- *   brillo: number, contraste: number, grises: number, rotacion: number, invertir: boolean,
+ *   brillo: number, contraste: number, grises: number, rotacion: number, invertir: boolean, espejo: boolean,
  *   zoom: number, pan: Punto, guia: Guia, pantallaV1: PantallaV1Panel | null,
  *   color: string, marcadores: Marcador[]
  * }} Panel
@@ -21,7 +21,7 @@
  *   activa: boolean, superior: IdPanel, opacidad: number, rotacion: number,
  *   desplazamiento: Punto, escala: number, pantallaV1: Punto | null
  * }} Superposicion
- * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion }} EstadoComparacion
+ * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion, vinculadas: boolean }} EstadoComparacion
  * @typedef {{ estado: EstadoComparacion, hayCambios: boolean }} EspacioTrabajo
  */
 
@@ -68,6 +68,8 @@ export function panelInicial(id) {
     grises: 100,
     rotacion: 0,
     invertir: false,
+    // Drawn flipped left to right about its own centre, before the rotation.
+    espejo: false,
     zoom: 1,
     pan: { x: 0, y: 0 },
     guia: guiaInicial(),
@@ -95,6 +97,8 @@ export function crearEstado() {
   return {
     paneles: { A: panelInicial("A"), B: panelInicial("B") },
     superposicion: superposicionInicial(),
+    // Side by side, a drag, zoom or rotation step in one panel moves the other alike.
+    vinculadas: false,
   };
 }
 

@@ -175,7 +175,7 @@ export function dibujarCapa(superficie, capa, enPantalla = false) {
   superficie.imageSmoothingQuality = "high";
   superficie.translate(t.centro.x, t.centro.y);
   superficie.rotate((t.grados * Math.PI) / 180);
-  superficie.scale(t.escala, t.escala);
+  superficie.scale(t.espejo ? -t.escala : t.escala, t.escala);
   const m = superficie.getTransform();
   const densidad = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c));
   const destino = superficie.canvas;

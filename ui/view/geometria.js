@@ -13,7 +13,8 @@ import { capas } from "../model/estado.js";
  * @typedef {import("../model/estado.js").IdPanel} IdPanel
  * @typedef {{ ancho: number, alto: number }} Vista  the laid-out size of a canvas, layout pixels (0 × 0 when hidden)
  * @typedef {{ ancho: number, alto: number }} Tamano
- * @typedef {{ centro: Punto, escala: number, grados: number, ajuste: number }} Transformacion
+ * @typedef {{ centro: Punto, escala: number, grados: number, ajuste: number, espejo?: boolean }} Transformacion
+ *   `espejo`, present only when true: the image is flipped left to right about its centre before it is turned
  * @typedef {{ panel: Panel, imagen: ImagenCargada, t: Transformacion, opacidad: number }} Capa
  */
 
@@ -44,12 +45,15 @@ export function ladoMayor(tamano) {
  * @returns {Transformacion}
  */
 export function transformacion(panel, vista, ajuste) {
-  return {
+  /** @type {Transformacion} */
+  const t = {
     centro: { x: vista.ancho / 2 + panel.pan.x * ajuste, y: vista.alto / 2 + panel.pan.y * ajuste },
     escala: ajuste * panel.zoom,
     grados: panel.rotacion,
     ajuste,
   };
+  if (panel.espejo) t.espejo = true;
+  return t;
 }
 
 /**
@@ -111,12 +115,13 @@ export function rotarPunto(punto, grados) {
 }
 
 /**
- * The canvas point of a normalised position (0..1 of the unrotated image).
+ * The canvas point of a normalised position (0..1 of the unrotated, unflipped image).
  * @param {Transformacion} t @param {Tamano} imagen @param {number} nx @param {number} ny
  * @returns {Punto}
  */
 export function aPantalla(t, imagen, nx, ny) {
-  const v = rotarPunto({ x: (nx - 0.5) * imagen.ancho * t.escala, y: (ny - 0.5) * imagen.alto * t.escala }, t.grados);
+  const lado = t.espejo ? -1 : 1;
+  const v = rotarPunto({ x: lado * (nx - 0.5) * imagen.ancho * t.escala, y: (ny - 0.5) * imagen.alto * t.escala }, t.grados);
   return { x: t.centro.x + v.x, y: t.centro.y + v.y };
 }
 
@@ -128,7 +133,8 @@ export function aPantalla(t, imagen, nx, ny) {
  */
 export function aImagen(t, imagen, punto) {
   const w = rotarPunto({ x: punto.x - t.centro.x, y: punto.y - t.centro.y }, -t.grados);
-  const nx = w.x / t.escala / imagen.ancho + 0.5;
+  const lado = t.espejo ? -1 : 1;
+  const nx = (lado * w.x) / t.escala / imagen.ancho + 0.5;
   const ny = w.y / t.escala / imagen.alto + 0.5;
   if (nx < 0 || nx > 1 || ny < 0 || ny > 1) return null;
   return { nx, ny };
