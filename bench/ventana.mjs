@@ -240,7 +240,7 @@ async function main() {
     await estable(lado.paneles.B.lienzo);
     for (const pausa of [0, 50, 150, 300]) {
       for (const ocupado of [false, true]) {
-        await orden(`haz ${escribirEn("operador", "")} ${escribirEn("caso", "k W")} p 300`);
+        await orden(`haz ${escribirEn("operador", "")} ${escribirEn("caso", "k W")} p 800`);
         await orden(`guarda caso ${zona(interior(lado.caso), 0)}`);
         await orden(`guarda operador ${zona(interior(lado.operador), 0)}`);
         const carga = ocupado ? `m ${punto(lado.paneles.B.lienzo)} c 4 p 20 c 5 ` : "";
