@@ -101,10 +101,15 @@ test("at start and in the overlay view the shortcuts act on panel A; a control o
   await cargarImagen(pagina, "A");
   await pagina.keyboard.press("r");
   assert.deepEqual(await giros(), ["180°", "90°"]);
-  await pagina.click(enPanel("B", "guia"));
+  // The wheel rolled over B's canvas makes B the one, even with nothing to zoom there.
+  const cajaB = await cajaLienzo(pagina, "B");
+  await pagina.mouse.move(cajaB.cx, cajaB.cy);
+  await pagina.mouse.wheel(0, 100);
+  await pagina.keyboard.press("r");
+  assert.deepEqual(await giros(), ["180°", "180°"]);
   await pagina.click("#ver-superpuesta");
   await pagina.keyboard.press("r");
-  assert.deepEqual(await giros(), ["-90°", "90°"], "a quarter turn past 180° goes round");
+  assert.deepEqual(await giros(), ["-90°", "180°"], "a quarter turn past 180° goes round");
   await contexto.close();
 });
 

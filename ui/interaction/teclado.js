@@ -111,7 +111,7 @@ export function conectarTeclado(app) {
     if (seccion === app.controladores.A.raiz) ultimo = "A";
     else if (seccion === app.controladores.B.raiz) ultimo = "B";
   };
-  for (const tipo of ["pointerdown", "input", "change", "click"]) {
+  for (const tipo of ["pointerdown", "wheel", "input", "change", "click"]) {
     document.addEventListener(tipo, usado, { capture: true, passive: true });
   }
 
