@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
 import { enPanel, pedirCierre, esperarDialogo, sinDialogo } from "./panel-apoyo.js";
 import { AMARILLO, AZUL, ROJO, VERDE, cargarPng, cuadrantes, deslizar, exportar } from "./exportar-apoyo.js";
-import { codificar, pixel } from "../ui/export/png.js";
+import { codificar, decodificar, pixel } from "../ui/export/png.js";
 import { abrirSesionDocumento, encuadre, guardadosTexto, parecido, pulsado, rgb, sesionGuardada, vistaPanel } from "./herramientas-apoyo.js";
 
 let servidor;
@@ -64,6 +64,26 @@ test("the mirror flips the print on screen about its centre before the turn, and
   assert.equal(await pulsado(pagina, ESPEJO), false);
   await deslizar(pagina, enPanel("A", "grises"), 0);
   assert.equal(cuadrante(await colorEn(pagina, -30, -30)), "rojo");
+  assert.deepEqual(errores, []);
+  await contexto.close();
+});
+
+test("the loupe shows the mirrored print under the pointer", async () => {
+  const { pagina, contexto, errores } = await conCuadrantes();
+  await pagina.click(ESPEJO);
+  await pagina.click("#lupa-boton");
+  const { caja, cx, cy, ajuste } = await encuadre(pagina, "A", 200, 120);
+  const lupa = async () => {
+    await pagina.waitForSelector("#lupa:not([hidden])");
+    await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo))));
+    const imagen = decodificar(await pagina.locator("#lupa").screenshot());
+    // Off the crosshair at the centre, still well inside the quadrant under the pointer.
+    return cuadrante(rgb(imagen, imagen.ancho / 2 + 20, imagen.alto / 2 + 20));
+  };
+  await pagina.mouse.move(caja.x + cx - 50 * ajuste, caja.y + cy - 30 * ajuste);
+  assert.equal(await lupa(), "verde");
+  await pagina.mouse.move(caja.x + cx + 50 * ajuste, caja.y + cy + 30 * ajuste);
+  assert.equal(await lupa(), "azul");
   assert.deepEqual(errores, []);
   await contexto.close();
 });

@@ -3,7 +3,8 @@
 // point of an image lands on it, and the session the page hands to the host.
 import { decodificar, pixel } from "../ui/export/png.js";
 import { ajusteVista } from "../../ui/view/geometria.js";
-import { cajaLienzo, enPanel } from "./panel-apoyo.js";
+import { abrirPagina } from "./pagina.js";
+import { cajaLienzo, cargarImagen, enPanel } from "./panel-apoyo.js";
 
 /** Waits until the page has drawn two more frames. @param {import("playwright-core").Page} pagina */
 export const cuadros = (pagina) => pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(() => listo(undefined)))));
@@ -68,4 +69,16 @@ export async function pulsado(pagina, selector) {
     if (activo !== (b.getAttribute("aria-pressed") === "true")) throw new Error(`${b.textContent}: clase y aria-pressed no coinciden`);
     return activo;
   });
+}
+
+/**
+ * A page with a 200 × 120 print in panel A and a 400 × 240 one in panel B:
+ * B's larger side is twice A's. B is loaded last.
+ * @param {import("playwright-core").Browser} navegador @param {string} base
+ */
+export async function dosHuellas(navegador, base) {
+  const abierta = await abrirPagina(navegador, base);
+  await cargarImagen(abierta.pagina, "A", { ancho: 200, alto: 120 });
+  await cargarImagen(abierta.pagina, "B", { nombre: "referencia.png", ancho: 400, alto: 240 });
+  return abierta;
 }

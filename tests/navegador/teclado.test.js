@@ -4,7 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
 import { cargarImagen, cajaLienzo, enPanel, esperarDialogo, fichas, pedirCierre, pedidos, sinDialogo, tituloDialogo } from "./panel-apoyo.js";
-import { pulsado, sesionGuardada } from "./herramientas-apoyo.js";
+import { dosHuellas, pulsado, sesionGuardada } from "./herramientas-apoyo.js";
 
 let servidor;
 let navegador;
@@ -17,12 +17,6 @@ after(async () => {
   await servidor?.cerrar();
 });
 
-async function dosHuellas() {
-  const abierta = await abrirPagina(navegador, servidor.base);
-  await cargarImagen(abierta.pagina, "A", { ancho: 200, alto: 120 });
-  await cargarImagen(abierta.pagina, "B", { nombre: "referencia.png", ancho: 400, alto: 240 });
-  return abierta;
-}
 
 const valor = (pagina, id, parte) => pagina.locator(enPanel(id, `${parte}-valor`)).textContent();
 
@@ -38,7 +32,7 @@ async function marcarCentro(pagina, id) {
 }
 
 test("each shortcut acts once on the panel last used, as its control does", async () => {
-  const { pagina, contexto, errores } = await dosHuellas();
+  const { pagina, contexto, errores } = await dosHuellas(navegador, servidor.base);
   await marcarCentro(pagina, "B");
   await marcarCentro(pagina, "B");
   // A press on B's canvas makes B the panel last used.
@@ -123,7 +117,7 @@ test("shortcuts set the unsaved flag exactly where their controls do", async () 
 });
 
 test("no shortcut acts while typing in a field, in a list, or with a dialog open; a focused slider keeps its arrows", async () => {
-  const { pagina, contexto, errores } = await dosHuellas();
+  const { pagina, contexto, errores } = await dosHuellas(navegador, servidor.base);
   const estado = async () => [
     await valor(pagina, "A", "rotacion"),
     await valor(pagina, "A", "zoom"),

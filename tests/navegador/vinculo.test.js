@@ -3,10 +3,10 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
-import { cargarImagen, cajaLienzo, enPanel, pedirCierre } from "./panel-apoyo.js";
+import { cajaLienzo, enPanel, pedirCierre } from "./panel-apoyo.js";
 import { deslizar } from "./exportar-apoyo.js";
 import { ajusteVista } from "../../ui/view/geometria.js";
-import { abrirSesionDocumento, pulsado, sesionGuardada } from "./herramientas-apoyo.js";
+import { abrirSesionDocumento, dosHuellas, pulsado, sesionGuardada } from "./herramientas-apoyo.js";
 
 let servidor;
 let navegador;
@@ -19,13 +19,6 @@ after(async () => {
   await servidor?.cerrar();
 });
 
-/** Panel A with a 200 × 120 print, panel B with a 400 × 240 one: B's larger side is twice A's. */
-async function dosHuellas() {
-  const abierta = await abrirPagina(navegador, servidor.base);
-  await cargarImagen(abierta.pagina, "A", { ancho: 200, alto: 120 });
-  await cargarImagen(abierta.pagina, "B", { nombre: "referencia.png", ancho: 400, alto: 240 });
-  return abierta;
-}
 
 const valor = (pagina, id, parte) => pagina.locator(enPanel(id, `${parte}-valor`)).textContent();
 const valores = async (pagina, parte) => [await valor(pagina, "A", parte), await valor(pagina, "B", parte)];
@@ -42,7 +35,7 @@ async function arrastrar(pagina, id, dx, dy, pasos = 4) {
 const cerca = (real, esperado, mensaje) => assert.ok(Math.abs(real - esperado) < 1e-6, `${mensaje}: ${real} ≠ ${esperado}`);
 
 test("linked, a drag in either panel moves both prints by the same share of their own size; unlinked only its own", async () => {
-  const { pagina, contexto, errores } = await dosHuellas();
+  const { pagina, contexto, errores } = await dosHuellas(navegador, servidor.base);
   const boton = "#vincular";
   assert.equal(await pulsado(pagina, boton), false);
   await arrastrar(pagina, "A", 30, 10);
@@ -74,7 +67,7 @@ test("linked, a drag in either panel moves both prints by the same share of thei
 });
 
 test("linked zoom steps multiply the other zoom, which stops at its own limits", async () => {
-  const { pagina, contexto, errores } = await dosHuellas();
+  const { pagina, contexto, errores } = await dosHuellas(navegador, servidor.base);
   await deslizar(pagina, enPanel("B", "zoom"), 5);
   await pagina.click("#vincular");
   const caja = await cajaLienzo(pagina, "A");
@@ -97,7 +90,7 @@ test("linked zoom steps multiply the other zoom, which stops at its own limits",
 });
 
 test("linked rotation steps add the same degrees to the other, which stops at ±180", async () => {
-  const { pagina, contexto, errores } = await dosHuellas();
+  const { pagina, contexto, errores } = await dosHuellas(navegador, servidor.base);
   await deslizar(pagina, enPanel("B", "rotacion"), -170);
   await pagina.click("#vincular");
   const casos = [
@@ -118,7 +111,7 @@ test("linked rotation steps add the same degrees to the other, which stops at ±
 });
 
 test("the link is off in the overlay view, toggling it marks the work as changed, and a session restores it", async () => {
-  const { pagina, contexto, errores } = await dosHuellas();
+  const { pagina, contexto, errores } = await dosHuellas(navegador, servidor.base);
   assert.equal(await pedirCierre(pagina), "cerrada");
   await pagina.click("#vincular");
   assert.equal(await pedirCierre(pagina), "Hay cambios sin guardar");
