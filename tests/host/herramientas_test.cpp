@@ -89,6 +89,18 @@ TEST(Herramientas, ElEspejoVolteaLaHuellaYLasTeclasActuanSobreElUltimoPanel) {
     ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(ruta).empty(); }, 10));
     const auto leido = v.js("const d = " + prueba::contenido(ruta) + "; return [d.panels[0].mirror, 'mirror' in d.panels[1], 'linked' in d];");
     EXPECT_EQ(leido.valor, "[true,false,false]");
+
+    // Ctrl+O opens the system's file chooser; the session chosen there brings the mirror back.
+    u.clic(espejo);
+    ASSERT_TRUE(pulsado(v, espejo, false));
+    u.teclas("ctrl+o");
+    GtkWindow* abrir = esperarVentana(GTK_TYPE_FILE_CHOOSER);
+    ASSERT_NE(abrir, nullptr);
+    responderDialogo(abrir, ruta);
+    EXPECT_TRUE(esperarCierre(abrir));
+    EXPECT_EQ(textoDeJs(dialogo(v)), "Hay cambios sin guardar / Lo que no ha guardado se reemplazará por lo que trae el archivo.");
+    u.clic("__P__.boton('Reemplazar')");
+    EXPECT_TRUE(pulsado(v, espejo));
   });
 }
 
