@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -66,21 +67,36 @@ void responderEnHiloPrincipal(WebKitURISchemeRequest* pedido, Respuesta respuest
 }
 
 // Reads a request's body into the request. The body arrives as a stream of
-// unknown length; it is kept in the blocks in which it was read, so that
-// nothing is copied again afterwards.
-void leerCuerpo(GInputStream* flujo, nucleo::Peticion& peticion) {
-  constexpr gsize BLOQUE = 1 << 20;
-  while (true) {
-    std::vector<std::uint8_t> bloque(BLOQUE);
-    gsize leidos = 0;
-    if (!g_input_stream_read_all(flujo, bloque.data(), bloque.size(), &leidos, nullptr, nullptr)) {
-      peticion.cuerpoIncompleto = true;
-      return;
-    }
-    bloque.resize(leidos);
-    if (leidos > 0) peticion.cuerpo.push_back(std::move(bloque));
-    if (leidos < BLOQUE) return;
-  }
+// unknown length, possibly hundreds of megabytes: each block is read away from
+// the main loop, which keeps turning, and kept as it was read, so that nothing
+// is copied again afterwards. `alTerminar` gets the request on the main thread
+// once the whole body is in (or its reading failed).
+constexpr gsize BLOQUE = 1 << 20;
+
+struct Lectura {
+  GInputStream* flujo;
+  nucleo::Peticion peticion;
+  std::function<void(nucleo::Peticion)> alTerminar;
+  std::vector<std::uint8_t> bloque;
+};
+
+void leerBloque(std::unique_ptr<Lectura> lectura) {
+  lectura->bloque.resize(BLOQUE);
+  Lectura* l = lectura.release();
+  g_input_stream_read_all_async(
+      l->flujo, l->bloque.data(), BLOQUE, G_PRIORITY_DEFAULT, nullptr,
+      +[](GObject* flujo, GAsyncResult* resultado, gpointer p) {
+        std::unique_ptr<Lectura> lectura(static_cast<Lectura*>(p));
+        gsize leidos = 0;
+        const bool leido = g_input_stream_read_all_finish(G_INPUT_STREAM(flujo), resultado, &leidos, nullptr);
+        lectura->bloque.resize(leidos);
+        if (leidos > 0) lectura->peticion.cuerpo.push_back(std::move(lectura->bloque));
+        if (leido && leidos == BLOQUE) return leerBloque(std::move(lectura));
+        lectura->peticion.cuerpoIncompleto = !leido;
+        g_object_unref(lectura->flujo);
+        lectura->alTerminar(std::move(lectura->peticion));
+      },
+      l);
 }
 
 const nucleo::Incrustado& script(std::string_view ruta) {
@@ -115,6 +131,7 @@ Anfitrion::Anfitrion(std::unique_ptr<nucleo::SelectorRuta> selector)
 }
 
 Anfitrion::~Anfitrion() {
+  *vivo_ = false;
   // Waiting saves answer as closed, so that the workers can finish.
   if (dialogo_) dialogo_->cerrar();
   if (ventana_) gtk_window_destroy(ventana_);
@@ -301,14 +318,16 @@ void Anfitrion::atenderPuente(WebKitURISchemeRequest* pedido) {
     const char *nombre, *valor;
     while (soup_message_headers_iter_next(&it, &nombre, &valor)) peticion.cabeceras.push_back({nombre, valor});
   }
-  if (GInputStream* cuerpo = webkit_uri_scheme_request_get_http_body(pedido)) {
-    leerCuerpo(cuerpo, peticion);
-    g_object_unref(cuerpo);
-  }
   const bool desdePrincipal = vista_ && webkit_uri_scheme_request_get_web_view(pedido) == vista_;
   g_object_ref(pedido);
-  puente_->atender(std::move(peticion), desdePrincipal,
-                   [pedido](Respuesta respuesta) { responderEnHiloPrincipal(pedido, std::move(respuesta)); });
+  auto servir = [this, vivo = vivo_, pedido, desdePrincipal](nucleo::Peticion peticion) {
+    if (!*vivo) return g_object_unref(pedido);
+    puente_->atender(std::move(peticion), desdePrincipal,
+                     [pedido](Respuesta respuesta) { responderEnHiloPrincipal(pedido, std::move(respuesta)); });
+  };
+  GInputStream* cuerpo = webkit_uri_scheme_request_get_http_body(pedido);
+  if (!cuerpo) return servir(std::move(peticion));
+  leerBloque(std::make_unique<Lectura>(Lectura{cuerpo, std::move(peticion), std::move(servir), {}}));
 }
 
 bool Anfitrion::pedirCierre() {

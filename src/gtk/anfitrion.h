@@ -48,6 +48,9 @@ class Anfitrion final : public nucleo::Ventanas {
   bool cargada_ = false;
   bool fallaInicio_ = false;
   std::unique_ptr<nucleo::Puente> puente_;
+  // Cleared when the host goes: a request body still being read then finds
+  // no bridge to hand its request to.
+  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
   // Last, so that its workers have finished before anything above goes.
   nucleo::Trabajadores trabajadores_;
 };
