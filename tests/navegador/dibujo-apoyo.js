@@ -1,13 +1,19 @@
 // In-page side of the drawing and loupe tests, bundled on its own and loaded
 // into a bare page served under the window's policy. It builds a stand-in of
-// the window's context (workspace, two canvases with their views), images drawn
-// by code, and a recording wrapper of a 2D context, and exposes them, with the
-// drawing modules, as window.__DIBUJO__.
+// the window's context (workspace, two panels each with its image canvas under
+// its 2D canvas, and their views), images drawn by code, and a recording
+// wrapper of a 2D context, and exposes them, with the drawing modules, as
+// window.__DIBUJO__.
+//
+// What the GPU draws is read back right after each drawing, while the drawing
+// buffer still holds it (the page shows it later and may then drop it), and
+// `pixel` composites the 2D canvas over that copy, as the screen shows them.
 import * as estado from "../../ui/model/estado.js";
 import * as geometria from "../../ui/view/geometria.js";
 import * as dibujo from "../../ui/view/dibujo.js";
 import * as filtro from "../../ui/view/filtro.js";
 import * as lupa from "../../ui/view/lupa.js";
+import * as gpu from "../../ui/view/gpu.js";
 import { filtroDeReferencia, COLORES_PRUEBA, AJUSTES_PRUEBA } from "../ui/view/referencia-filtro.js";
 
 /**
@@ -17,18 +23,26 @@ import { filtroDeReferencia, COLORES_PRUEBA, AJUSTES_PRUEBA } from "../ui/view/r
  * @param {{ A?: { ancho: number, alto: number }, B?: { ancho: number, alto: number } }} vistas
  */
 function escenario(vistas = {}) {
-  document.querySelectorAll("canvas.panel-prueba").forEach((c) => c.remove());
+  for (const c of document.querySelectorAll("canvas.panel-prueba")) {
+    // The page may hold only so many GPU contexts: the old panels' go at once.
+    if (c.classList.contains("imagen")) c.getContext("webgl2")?.getExtension("WEBGL_lose_context")?.loseContext();
+    c.remove();
+  }
   const espacio = estado.crearEspacio();
   const controladores = {};
   const consultas = { A: 0, B: 0 };
   for (const id of estado.IDS_PANELES) {
+    const lienzoImagen = document.createElement("canvas");
+    lienzoImagen.className = "panel-prueba imagen";
     const lienzo = document.createElement("canvas");
     lienzo.className = "panel-prueba";
     lienzo.dataset.panel = id;
-    document.body.append(lienzo);
+    document.body.append(lienzoImagen, lienzo);
+    debajo.set(lienzo, lienzoImagen);
     const vista = { ...(vistas[id] ?? { ancho: 400, alto: 300 }) };
     controladores[id] = {
       lienzo,
+      lienzoImagen,
       vistaActual: vista,
       vista() {
         consultas[id] += 1;
@@ -38,8 +52,21 @@ function escenario(vistas = {}) {
   }
   const app = { espacio, controladores, consultas };
   dibujo.prepararDibujo(app);
+  lupa.prepararLupa(app);
   return app;
 }
+
+/** The image canvas under each panel canvas. @type {WeakMap<HTMLCanvasElement, HTMLCanvasElement>} */
+const debajo = new WeakMap();
+/** A 2D copy of what the GPU last drew on each image canvas. @type {WeakMap<HTMLCanvasElement, OffscreenCanvas>} */
+const copias = new WeakMap();
+const dibujarGpu = gpu.PintorGpu.prototype.dibujar;
+gpu.PintorGpu.prototype.dibujar = function (...args) {
+  dibujarGpu.apply(this, args);
+  const copia = new OffscreenCanvas(this.lienzo.width, this.lienzo.height);
+  copia.getContext("2d").drawImage(this.lienzo, 0, 0);
+  copias.set(this.lienzo, copia);
+};
 
 /**
  * An image drawn by code: `color(x, y)` gives the RGBA of each pixel.
@@ -64,9 +91,17 @@ function cuadro() {
   return new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(() => listo())));
 }
 
-/** The RGBA of one device pixel of a canvas. */
+/**
+ * The RGBA of one device pixel of a canvas as shown: for a panel canvas, its
+ * 2D drawing over the images drawn on the GPU below it.
+ */
 function pixel(lienzo, x, y) {
-  return [...lienzo.getContext("2d").getImageData(Math.floor(x), Math.floor(y), 1, 1).data];
+  const gpu = copias.get(debajo.get(lienzo));
+  if (!gpu) return [...lienzo.getContext("2d").getImageData(Math.floor(x), Math.floor(y), 1, 1).data];
+  const uno = new OffscreenCanvas(1, 1).getContext("2d");
+  uno.imageSmoothingEnabled = false;
+  for (const capa of [gpu, lienzo]) uno.drawImage(capa, Math.floor(x), Math.floor(y), 1, 1, 0, 0, 1, 1);
+  return [...uno.getImageData(0, 0, 1, 1).data];
 }
 
 /**
@@ -94,7 +129,7 @@ function grabadora(ctx) {
 }
 
 window.__DIBUJO__ = {
-  estado, geometria, dibujo, filtro, lupa,
+  estado, geometria, dibujo, filtro, lupa, gpu,
   escenario, imagen, uniforme, tablero, cuadro, pixel, grabadora,
   filtroDeReferencia, COLORES_PRUEBA, AJUSTES_PRUEBA,
 };

@@ -431,32 +431,47 @@ test("on screen the filtered picture follows every change of the settings and bl
   });
 });
 
-test("a zoomed-in picture regains its full detail on its own after a filter change", async () => {
+test("the frame right after a filter step at zoom 6 shows the print's own pixels, on the panel and in the loupe", async () => {
   await conPagina(async (pagina) => {
-    const contraste = await pagina.evaluate(async () => {
+    const r = await pagina.evaluate(async () => {
       const D = window.__DIBUJO__;
       const app = D.escenario({ A: { ancho: 400, alto: 300 }, B: { ancho: 0, alto: 0 } });
       const A = app.espacio.estado.paneles.A;
-      A.imagen = await D.imagen(800, 800, D.tablero(2));
-      A.grises = 0;
-      D.dibujo.pintar();
+      // Stripes two pixels wide, far finer than the fitted view shows them.
+      A.imagen = await D.imagen(800, 800, (x) => (Math.floor(x / 2) % 2 ? [255, 255, 255, 255] : [0, 0, 0, 255]));
+      Object.assign(A, { grises: 0, zoom: 6 });
+      D.lupa.alternarLupa();
+      D.lupa.cursor(A, 200, 150, { clientX: 300, clientY: 300 });
       await D.cuadro();
-      A.brillo = 90;
-      D.dibujo.pintar();
-      await D.cuadro();
-      A.zoom = 6;
-      D.dibujo.pintar();
-      await D.cuadro();
-      await new Promise((listo) => setTimeout(listo, 2000));
-      await D.cuadro();
-      const fila = [...app.controladores.A.lienzo.getContext("2d").getImageData(180, 150, 40, 1).data].filter((_, i) => i % 4 === 0);
-      return { min: Math.min(...fila), max: Math.max(...fila) };
+      const lienzo = app.controladores.A.lienzo;
+      const lupa = document.getElementById("lupa");
+      const extremos = (leer) => {
+        const fila = leer().map((c) => c[0]);
+        return [Math.min(...fila), Math.max(...fila)];
+      };
+      const salida = [];
+      for (const brillo of [90, 80, 120]) {
+        A.brillo = brillo;
+        D.dibujo.pintar();
+        await D.cuadro();
+        salida.push({
+          brillo,
+          panel: extremos(() => Array.from({ length: 40 }, (_, i) => D.pixel(lienzo, 180 + i, 140))),
+          lupa: extremos(() => Array.from({ length: 60 }, (_, i) => D.pixel(lupa, 55 + i, 60))),
+        });
+      }
+      return salida;
     });
-    assert.ok(contraste.min < 60 && contraste.max > 170, `sin detalle: ${contraste.min}..${contraste.max}`);
+    for (const { brillo, panel, lupa } of r) {
+      const claro = Math.min(255, 2.55 * brillo);
+      for (const [donde, [min, max]] of [["panel", panel], ["lupa", lupa]]) {
+        assert.ok(min <= 1 && max >= claro - 1, `brillo ${brillo}, ${donde}: ${min}..${max}`);
+      }
+    }
   });
 });
 
-test("an off-screen surface gets the full detail at once, even while the screen shows a reduced copy", async () => {
+test("an off-screen surface gets the full detail at once, whatever the screen shows", async () => {
   await conPagina(async (pagina) => {
     const r = await pagina.evaluate(async () => {
       const D = window.__DIBUJO__;
@@ -473,57 +488,5 @@ test("an off-screen surface gets the full detail at once, even while the screen 
       return [...ctx.getImageData(300, 300, 4, 1).data].filter((_, i) => i % 4 === 0);
     });
     assert.deepEqual(r, [255, 0, 255, 0]);
-  });
-});
-
-test("an export that needs the full copy while the background is making it takes the work over and tells the screen", async () => {
-  await conPagina(async (pagina) => {
-    const r = await pagina.evaluate(async () => {
-      const D = window.__DIBUJO__;
-      // The background's timers run only when the test says, one at a time.
-      const cola = new Map();
-      let siguiente = 1;
-      const originales = { setTimeout: window.setTimeout, clearTimeout: window.clearTimeout };
-      window.setTimeout = (fn, _ms, ...args) => {
-        cola.set(siguiente, () => fn(...args));
-        return siguiente++;
-      };
-      window.clearTimeout = (id) => void cola.delete(id);
-      const correrUno = () => {
-        const [id, fn] = cola.entries().next().value;
-        cola.delete(id);
-        fn();
-      };
-      try {
-        const app = D.escenario({ A: { ancho: 400, alto: 300 }, B: { ancho: 0, alto: 0 } });
-        const A = app.espacio.estado.paneles.A;
-        // Tall enough for the background to need several slices; each row has its own colour.
-        A.imagen = await D.imagen(400, 6000, (x, y) => [y % 256, y >> 8, 100, 255]);
-        Object.assign(A, { grises: 0, invertir: true });
-        D.dibujo.pintar();
-        await D.cuadro();
-        correrUno(); // the pause ends: the first slice
-        correrUno(); // the second
-        const pendientes = cola.size;
-        const consultas = app.consultas.A;
-        const superficie = new OffscreenCanvas(400, 6000);
-        const ctx = superficie.getContext("2d");
-        const t = { centro: { x: 200, y: 3000 }, escala: 1, grados: 0, ajuste: 1 };
-        D.dibujo.dibujarCapa(ctx, { panel: A, imagen: A.imagen, t, opacidad: 1 });
-        const filas = [0, 700, 1400, 3333, 5999].map((y) => ({ y, color: [...ctx.getImageData(200, y, 1, 1).data] }));
-        const quedan = cola.size;
-        window.setTimeout = originales.setTimeout;
-        window.clearTimeout = originales.clearTimeout;
-        await D.cuadro();
-        return { pendientes, quedan, filas, redibujo: app.consultas.A > consultas };
-      } finally {
-        window.setTimeout = originales.setTimeout;
-        window.clearTimeout = originales.clearTimeout;
-      }
-    });
-    assert.equal(r.pendientes, 1, "the background was part way through");
-    for (const { y, color } of r.filas) assert.deepEqual(color, [255 - (y % 256), 255 - (y >> 8), 155, 255], `fila ${y}`);
-    assert.equal(r.quedan, 0, "nothing is left for the background");
-    assert.ok(r.redibujo, "the screen is redrawn with the full copy");
   });
 });

@@ -116,7 +116,7 @@ export function imagenRealzada(panel) {
     const sy = cuartos === 0 ? 1 : -1;
     superficie.setTransform(sx, 0, 0, sy, sx === 1 ? 0 : ancho, sy === 1 ? 0 : alto);
     superficie.imageSmoothingEnabled = false;
-    superficie.drawImage(imagenFiltrada(panel, imagen, 1, ancho * alto, null), 0, 0, imagen.ancho, imagen.alto);
+    superficie.drawImage(imagenFiltrada(panel, imagen, 1), 0, 0, imagen.ancho, imagen.alto);
   } else if (cuartos !== null) {
     const { data } = pixelesFiltrados(panel, imagen);
     const palabras = new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);

@@ -195,6 +195,7 @@ export class PanelVista {
     this.raiz = /** @type {HTMLElement} */ (copia.firstElementChild);
     this.raiz.id = `panel-${panel.id}`;
     this.lienzo = /** @type {HTMLCanvasElement} */ (this.parte("lienzo"));
+    this.lienzoImagen = /** @type {HTMLCanvasElement} */ (this.parte("lienzo-imagen"));
     /** @type {Modo} */
     this.modo = "mover";
     this.deslizadores = crearDeslizadores(panel);

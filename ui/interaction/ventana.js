@@ -7,7 +7,7 @@ import { anfitrion } from "../anfitrion.js";
 import { ErrorArchivo } from "../files/errores.js";
 import { arrastrar, ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
 import { pintar, prepararDibujo } from "../view/dibujo.js";
-import { alternarLupa, cursor, sinCursor } from "../view/lupa.js";
+import { alternarLupa, cursor, prepararLupa, sinCursor } from "../view/lupa.js";
 import { cargarImagen, TITULO_CARGA } from "../intake/carga.js";
 import { abrirSesion, guardarSesion } from "../files/sesion.js";
 import { exportarMarcadoresJson, exportarMarcadoresTxt, importarMarcadores } from "../files/marcadores.js";
@@ -297,6 +297,7 @@ export function iniciar() {
   app.sincronizarVista = () => sincronizarVista(app);
   app.acciones = crearAcciones(app);
   prepararDibujo(app);
+  prepararLupa(app);
 
   const paneles = elemento("paneles");
   for (const id of IDS_PANELES) {

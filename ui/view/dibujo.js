@@ -3,11 +3,15 @@
 // hints of an empty panel. Redraws are requested with `pintar`, and any number
 // of requests within one display frame give one redraw of both panels and the
 // loupe. Every drawing operation restores whatever surface state it changes.
+//
+// On screen the images are drawn on the GPU, on a canvas stacked under the
+// panel's 2D canvas; the 2D drawing of images serves the exports' surfaces,
+// and the screen where WebGL2 cannot be had.
 import { IDS_PANELES, capas } from "../model/estado.js";
 import { redondear, textoNumero } from "../model/numeros.js";
 import { aPantalla, capasVisibles } from "./geometria.js";
 import { imagenFiltrada } from "./filtro.js";
-import { actualizarLupa, prepararLupa } from "./lupa.js";
+import { pintorGpu } from "./gpu.js";
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
@@ -16,7 +20,9 @@ import { actualizarLupa, prepararLupa } from "./lupa.js";
  * @typedef {import("./geometria.js").Vista} Vista
  * @typedef {import("./geometria.js").Capa} Capa
  * @typedef {CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D} Superficie
- * @typedef {{ lienzo: HTMLCanvasElement, vista(): Vista }} ControladorLienzo
+ * @typedef {{ lienzo: HTMLCanvasElement, lienzoImagen?: HTMLCanvasElement, vista(): Vista }} ControladorLienzo
+ *   `lienzo` takes the 2D drawing (markers, guide, badges, hints) and the input;
+ *   `lienzoImagen`, stacked exactly under it, shows the images drawn on the GPU
  * @typedef {{ espacio: EspacioTrabajo, controladores: { A: ControladorLienzo, B: ControladorLienzo } }} ContextoDibujo
  */
 
@@ -44,6 +50,8 @@ export function porcentaje(fraccion) {
 /** @type {ContextoDibujo | null} */
 let app = null;
 let redibujoPendiente = false;
+/** What runs at the end of each redraw: the loupe, once it has registered. */
+let trasRedibujo = () => {};
 
 /**
  * Registers the window's workspace and panel controllers, whose canvases the
@@ -52,7 +60,14 @@ let redibujoPendiente = false;
  */
 export function prepararDibujo(contexto) {
   app = contexto;
-  prepararLupa(contexto);
+}
+
+/**
+ * Sets what every redraw runs after both panels (the loupe's update).
+ * @param {() => void} tarea
+ */
+export function alTerminarRedibujo(tarea) {
+  trasRedibujo = tarea;
 }
 
 /** Requests one redraw of both panels and the loupe at the next display frame. */
@@ -66,6 +81,8 @@ function redibujar() {
   redibujoPendiente = false;
   const razon = window.devicePixelRatio || 1;
   const { estado } = app.espacio;
+  const cargadas = IDS_PANELES.map((id) => estado.paneles[id].imagen);
+  for (const id of IDS_PANELES) pintorDePanel(id)?.conservar(cargadas);
   for (const id of IDS_PANELES) {
     const controlador = app.controladores[id];
     const vista = controlador.vista();
@@ -77,23 +94,38 @@ function redibujar() {
       lienzo.width = ancho;
       lienzo.height = alto;
     }
+    const pintor = pintorDePanel(id);
+    pintor?.dibujar(capasVisibles(estado, id, vista), vista, razon);
     const superficie = lienzo.getContext("2d");
     superficie.setTransform(razon, 0, 0, razon, 0, 0);
-    dibujarPanel(superficie, estado, estado.paneles[id], vista);
+    dibujarPanel(superficie, estado, estado.paneles[id], vista, !pintor);
   }
-  actualizarLupa();
+  trasRedibujo();
+}
+
+/**
+ * The GPU drawing of a panel's image canvas, or null where the images are
+ * drawn on the 2D canvas instead (no image canvas, or no WebGL2).
+ * @param {import("../model/estado.js").IdPanel} id
+ */
+export function pintorDePanel(id) {
+  const { lienzoImagen } = app.controladores[id];
+  return lienzoImagen ? pintorGpu(lienzoImagen, pintar) : null;
 }
 
 /**
  * One panel's canvas: its layers with their markers (or the hint of an empty
- * panel), its guide, and in the overlay view the overlay badge.
+ * panel), its guide, and in the overlay view the overlay badge. Without
+ * `conImagenes` the images are left out: the GPU draws them on the canvas below.
  * @param {Superficie} superficie @param {EstadoComparacion} estado @param {Panel} panel @param {Vista} vista
+ * @param {boolean} [conImagenes]
  */
-export function dibujarPanel(superficie, estado, panel, vista) {
+export function dibujarPanel(superficie, estado, panel, vista, conImagenes = true) {
   superficie.clearRect(0, 0, vista.ancho, vista.alto);
   const lista = capasVisibles(estado, panel.id, vista);
   if (lista.length === 0) dibujarPista(superficie, estado, panel, vista);
-  dibujarCapas(superficie, lista, true, true);
+  if (conImagenes) dibujarCapas(superficie, lista, true);
+  else for (const capa of lista) dibujarMarcadores(superficie, capa);
   const propia = lista.find((c) => c.panel === panel);
   dibujarGuia(superficie, panel, vista, propia ? propia.t.ajuste : 1);
   if (estado.superposicion.activa && lista.length > 0) {
@@ -148,25 +180,20 @@ function lineaCondensada(superficie, texto, fuente, x, y, maximo) {
 /**
  * Draws layers in order, then, if asked, their markers, so that every image
  * lies under every marker.
- *
- * Off screen (the default) each image is drawn from a filtered copy as sharp as
- * the surface draws it, made at once. `enPantalla` is for canvases that are
- * redrawn every frame: a change of filter may first be shown from a copy at the
- * displayed resolution.
  * @param {Superficie} superficie @param {Capa[]} lista @param {boolean} conMarcadores
- * @param {boolean} [enPantalla]
  */
-export function dibujarCapas(superficie, lista, conMarcadores, enPantalla = false) {
-  for (const capa of lista) dibujarCapa(superficie, capa, enPantalla);
+export function dibujarCapas(superficie, lista, conMarcadores) {
+  for (const capa of lista) dibujarCapa(superficie, capa);
   if (conMarcadores) for (const capa of lista) dibujarMarcadores(superficie, capa);
 }
 
 /**
- * One layer's image, filtered, at the layer's opacity and placement, on top of
- * the transform the surface already has.
- * @param {Superficie} superficie @param {Capa} capa @param {boolean} [enPantalla] as in `dibujarCapas`
+ * One layer's image on a 2D surface, filtered, at the layer's opacity and
+ * placement, on top of the transform the surface already has. The image is
+ * drawn from a filtered copy as sharp as the surface draws it.
+ * @param {Superficie} superficie @param {Capa} capa
  */
-export function dibujarCapa(superficie, capa, enPantalla = false) {
+export function dibujarCapa(superficie, capa) {
   const { t, imagen } = capa;
   superficie.save();
   superficie.globalAlpha = capa.opacidad;
@@ -178,8 +205,7 @@ export function dibujarCapa(superficie, capa, enPantalla = false) {
   superficie.scale(t.espejo ? -t.escala : t.escala, t.escala);
   const m = superficie.getTransform();
   const densidad = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c));
-  const destino = superficie.canvas;
-  const fuente = imagenFiltrada(capa.panel, imagen, densidad, destino.width * destino.height, enPantalla ? pintar : null);
+  const fuente = imagenFiltrada(capa.panel, imagen, densidad);
   superficie.drawImage(fuente, -imagen.ancho / 2, -imagen.alto / 2, imagen.ancho, imagen.alto);
   superficie.restore();
 }

@@ -3,38 +3,25 @@
 // brightness, contrast, grayscale and an optional inversion, in that order, each
 // step clamped to 0..1 on non-premultiplied channel values, alpha untouched.
 //
-// Filtering costs several nanoseconds a pixel, far too much to repeat on every
-// redraw of a large print, so the filtered pixels of each image are kept and
-// rebuilt only when the image or its filter settings change. On screen a change
-// is answered with a copy filtered at the displayed resolution, from unfiltered
-// pixels reduced once and kept, so that a slider step costs about the displayed
-// pixels; that copy also draws faster than the full image. The full-resolution
-// copy, for zooming in and for the loupe, follows in the background, in short
-// slices, once the settings have stopped changing. An export, drawn once, gets
-// at once a copy as sharp as it draws the image, which at a reduced scale is a
-// reduced copy too: a sheet of two large prints filters about its own pixels.
+// This is the filter of the 2D surfaces: the exports, and the screen where the
+// GPU cannot draw. Filtering costs several nanoseconds a pixel, so the filtered
+// copy of each image is kept until the image or its filter settings change. A
+// surface gets a copy as sharp as it draws the image, which at a reduced scale
+// is a reduced copy: a sheet of two large prints filters about its own pixels.
 import { limitar } from "../model/numeros.js";
 
 /**
  * @typedef {import("../model/estado.js").ImagenCargada} ImagenCargada
  * @typedef {{ brillo: number, contraste: number, grises: number, invertir: boolean }} AjustesFiltro
  * @typedef {{ pixeles: ImageData, filtrada: ImageData, lienzo: OffscreenCanvas }} Reducida
- * @typedef {{ franja(): boolean, terminar(): ImageBitmap }} TareaCompleta
- * @typedef {{ espera: ReturnType<typeof setTimeout> | null, tarea: TareaCompleta | null, alMejorar: () => void }} Fondo
  * @typedef {{
  *   reducidas: Reducida[],
  *   clave: string, ajustes: AjustesFiltro,
- *   completa: ImageBitmap | null, provisional: ImageBitmap | null, fondo: Fondo | null
+ *   completa: ImageBitmap | null, provisional: ImageBitmap | null
  * }} Filtrada
  */
 
-/** Pause after the last change of the settings before the full-resolution copy is started, ms. */
-const PAUSA_COMPLETA = 250;
-/** Pixels filtered in one background slice: a few milliseconds of work. */
-const PIXELES_FRANJA = 1 << 18;
-/** A reduced copy still serves the screen when drawn at most this little larger than its own size. */
-const NITIDEZ_SUFICIENTE = 0.98;
-/** Reductions kept per image: the screen's and an export's, which is drawn at another scale. */
+/** Reductions kept per image: a sheet's and another surface's, drawn at other scales. */
 const REDUCCIONES_GUARDADAS = 2;
 
 const PESO_R = 0.2126;
@@ -156,47 +143,26 @@ const filtradas = new WeakMap();
 
 /**
  * The filtered copy of an image to draw, as a surface of the image's aspect
- * (its size may be smaller than the image's own).
- *
- * Without `alMejorar` (an export, drawn once) the copy is as sharp as the
- * surface draws it, made now if none is: a reduced copy at the drawn scale, or
- * the full-resolution one for a scale of 1 or more. With it (a screen canvas,
- * redrawn every frame) a change of image or settings is answered with a copy
- * at the resolution asked for, bounded by the target surface's own pixel count;
- * that copy keeps serving while it is sharp enough, since a small copy draws
- * faster than the full image. The full-resolution copy follows in the
- * background; it serves once ready when more detail is asked for, and
- * `alMejorar` is called when it becomes ready.
- *
+ * (its size may be smaller than the image's own): as sharp as the surface
+ * draws it, made now if none is: a reduced copy at the drawn scale, or the
+ * full-resolution one for a scale of 1 or more.
  * @param {AjustesFiltro} ajustes the panel's current settings
  * @param {ImagenCargada} imagen
  * @param {number} densidad device pixels per image pixel on the target surface
- * @param {number} pixelesDestino pixel count of the target surface
- * @param {(() => void) | null} alMejorar
  * @returns {ImageBitmap}
  */
-export function imagenFiltrada(ajustes, imagen, densidad, pixelesDestino, alMejorar) {
+export function imagenFiltrada(ajustes, imagen, densidad) {
   const f = filtradaVigente(imagen, ajustes);
-  if (!alMejorar) {
-    const escala = Math.min(1, densidad);
-    if (f.provisional && f.provisional.width >= imagen.ancho * escala) return f.provisional;
-    if (f.completa) return f.completa;
-    return copiaAEscala(f, imagen, Math.ceil(imagen.ancho * escala), Math.ceil(imagen.alto * escala));
-  }
-  if (!f.provisional && !f.completa) {
-    const escala = Math.min(1, densidad, Math.sqrt(pixelesDestino / (imagen.ancho * imagen.alto)));
-    const copia = copiaAEscala(f, imagen, Math.round(imagen.ancho * escala), Math.round(imagen.alto * escala));
-    if (copia === f.completa) return copia;
-  }
-  if (!f.completa && !f.fondo) programarCompleta(f, imagen, alMejorar);
-  if (f.provisional && f.provisional.width >= imagen.ancho * densidad * NITIDEZ_SUFICIENTE) return f.provisional;
-  return f.completa ?? /** @type {ImageBitmap} */ (f.provisional);
+  const escala = Math.min(1, densidad);
+  if (f.provisional && f.provisional.width >= imagen.ancho * escala) return f.provisional;
+  if (f.completa) return f.completa;
+  return copiaAEscala(f, imagen, Math.ceil(imagen.ancho * escala), Math.ceil(imagen.alto * escala));
 }
 
 /**
  * The filtered pixels of the whole image at its own resolution, for an export
- * that moves them itself: read back from the full-resolution copy when it is
- * ready; otherwise the image is filtered now, all at once, and the copy made on
+ * that moves them itself: read back from the full-resolution copy when there is
+ * one; otherwise the image is filtered now, all at once, and the copy made on
  * the way is kept.
  * @param {AjustesFiltro} ajustes @param {ImagenCargada} imagen
  * @returns {ImageData}
@@ -211,7 +177,7 @@ export function pixelesFiltrados(ajustes, imagen) {
 
 /**
  * A filtered copy of W × H pixels: the full-resolution one when that is the
- * image's own size, otherwise a reduced copy, which becomes the provisional one.
+ * image's own size, otherwise a reduced copy, which is kept as the provisional one.
  * @param {Filtrada} f @param {ImagenCargada} imagen @param {number} ancho @param {number} alto
  */
 function copiaAEscala(f, imagen, ancho, alto) {
@@ -224,23 +190,16 @@ function copiaAEscala(f, imagen, ancho, alto) {
 }
 
 /**
- * The full-resolution copy, made now if it is not ready: background work under
- * way is taken over where it stands.
+ * The full-resolution copy, made now if there is none.
  * @param {Filtrada} f @param {ImagenCargada} imagen
  */
 function completa(f, imagen) {
-  if (!f.completa) {
-    const tarea = f.fondo?.tarea ?? tareaCompleta(imagen, f.ajustes);
-    while (!tarea.franja());
-    terminarCompleta(f, tarea.terminar());
-  }
+  if (!f.completa) completaEntera(f, imagen);
   return /** @type {ImageBitmap} */ (f.completa);
 }
 
 /**
- * The whole image filtered in one step, for a caller that needs all its pixels
- * at once; the full-resolution copy is kept from it. Background work under way
- * is dropped.
+ * The whole image filtered in one step; the full-resolution copy is kept from it.
  * @param {Filtrada} f @param {ImagenCargada} imagen
  * @returns {ImageData} the filtered pixels
  */
@@ -251,20 +210,8 @@ function completaEntera(f, imagen) {
   const pixeles = filtrarFilas(imagen, f.ajustes, lectura, destino.getContext("2d"), 0, alto);
   // A large picture holds several copies of its pixels here: this one is let go at once.
   lectura.canvas.width = 0;
-  terminarCompleta(f, destino.transferToImageBitmap());
+  f.completa = destino.transferToImageBitmap();
   return pixeles;
-}
-
-/**
- * Keeps the full-resolution copy, ends any background work towards it, and
- * tells the screen that was waiting for it.
- * @param {Filtrada} f @param {ImageBitmap} copia
- */
-function terminarCompleta(f, copia) {
-  const fondo = f.fondo;
-  cancelarFondo(f);
-  f.completa = copia;
-  fondo?.alMejorar();
 }
 
 /**
@@ -277,20 +224,13 @@ function filtradaVigente(imagen, ajustes) {
   const anterior = filtradas.get(imagen);
   if (anterior && anterior.clave === clave) return anterior;
   if (anterior) {
-    cancelarFondo(anterior);
     anterior.completa?.close();
     anterior.provisional?.close();
   }
   /** @type {Filtrada} */
-  const f = { reducidas: anterior?.reducidas ?? [], clave, ajustes: copiaAjustes(ajustes), completa: null, provisional: null, fondo: null };
+  const f = { reducidas: anterior?.reducidas ?? [], clave, ajustes: copiaAjustes(ajustes), completa: null, provisional: null };
   filtradas.set(imagen, f);
   return f;
-}
-
-/** @param {Filtrada} f */
-function cancelarFondo(f) {
-  if (f.fondo?.espera != null) clearTimeout(f.fondo.espera);
-  f.fondo = null;
 }
 
 /**
@@ -332,48 +272,4 @@ function filtrarFilas(imagen, ajustes, lectura, salida, y, h) {
   filtrarPixeles(pixeles.data, ajustes);
   salida.putImageData(pixeles, 0, y);
   return pixeles;
-}
-
-/**
- * The full-resolution filtering of an image, one band of rows per call of
- * `franja`, which answers whether the image is done; `terminar` hands the result.
- * @param {ImagenCargada} imagen @param {AjustesFiltro} ajustes
- * @returns {TareaCompleta}
- */
-function tareaCompleta(imagen, ajustes) {
-  const { ancho, alto } = imagen;
-  const filas = Math.max(1, Math.min(alto, Math.floor(PIXELES_FRANJA / ancho)));
-  const destino = new OffscreenCanvas(ancho, alto);
-  const salida = destino.getContext("2d");
-  const lectura = new OffscreenCanvas(ancho, filas).getContext("2d", { willReadFrequently: true });
-  let y = 0;
-  return {
-    franja() {
-      const h = Math.min(filas, alto - y);
-      filtrarFilas(imagen, ajustes, lectura, salida, y, h);
-      y += h;
-      return y >= alto;
-    },
-    // A bitmap draws faster than a canvas and keeps its scaled levels between frames.
-    terminar: () => destino.transferToImageBitmap(),
-  };
-}
-
-/**
- * Starts the full-resolution copy once the settings have rested, then works on
- * it slice by slice between frames. A change of settings, or the image being
- * released, abandons it; an export that needs the copy at once takes it over.
- * @param {Filtrada} f @param {ImagenCargada} imagen @param {() => void} alMejorar
- */
-function programarCompleta(f, imagen, alMejorar) {
-  /** @type {Fondo} */
-  const fondo = { espera: null, tarea: null, alMejorar };
-  const seguir = () => {
-    if (filtradas.get(imagen) !== f || imagen.fuente.width === 0) return;
-    fondo.tarea ??= tareaCompleta(imagen, f.ajustes);
-    if (fondo.tarea.franja()) terminarCompleta(f, fondo.tarea.terminar());
-    else fondo.espera = setTimeout(seguir, 0);
-  };
-  fondo.espera = setTimeout(seguir, PAUSA_COMPLETA);
-  f.fondo = fondo;
 }

@@ -1,0 +1,375 @@
+// Prints drawn with WebGL2, for the panel canvases and the loupe. Each print
+// becomes a texture (with its reduced levels, so that a reduced view is not
+// aliased) the first time a canvas draws it, and stays one while it is loaded;
+// a print larger than the largest texture is split into tiles. Every redraw
+// draws the print's own pixels with the layer's placement and opacity, and the
+// brightness, contrast, grayscale and inversion are computed per pixel by the
+// fragment shader: nothing but the textures is kept between frames.
+//
+// The shader works on the sRGB-encoded, non-premultiplied channel values, as
+// the 2D colour filter does. The textures hold premultiplied values, as a 2D
+// canvas does, so that interpolation between a transparent and an opaque pixel
+// does not bleed colour; the shader undoes the premultiplication before the
+// filter and the drawing buffer receives premultiplied colour again.
+
+/**
+ * @typedef {import("../model/estado.js").ImagenCargada} ImagenCargada
+ * @typedef {import("./geometria.js").Capa} Capa
+ * @typedef {[number, number, number, number, number, number]} Afin
+ *   x' = a·x + c·y + e, y' = b·x + d·y + f, as a 2D canvas writes its transforms
+ * @typedef {{ textura: WebGLTexture, x: number, y: number, ancho: number, alto: number,
+ *   origenX: number, origenY: number, anchoTextura: number, altoTextura: number }} Tesela
+ *   the image pixels x..x+ancho, y..y+alto drawn from a texture that starts at
+ *   (origenX, origenY) of the image and has a margin around them
+ */
+
+/** Image pixels each tile texture holds beyond its side, so that interpolation meets no seam. */
+const MARGEN_TESELA = 32;
+/** Pixels read from the bitmap and sent to the texture in one go. */
+const PIXELES_BANDA = 1 << 22;
+const BYTES_POR_PIXEL = 4;
+
+const SOMBREADOR_VERTICES = `#version 300 es
+in vec2 esquina;
+uniform mat3 aRecorte;
+uniform vec4 rectangulo;
+uniform vec4 rectanguloTextura;
+out vec2 coordenada;
+void main() {
+  vec2 p = rectangulo.xy + esquina * rectangulo.zw;
+  coordenada = rectanguloTextura.xy + esquina * rectanguloTextura.zw;
+  gl_Position = vec4((aRecorte * vec3(p, 1.0)).xy, 0.0, 1.0);
+}`;
+
+const SOMBREADOR_FRAGMENTOS = `#version 300 es
+precision highp float;
+uniform sampler2D imagen;
+uniform float brillo;
+uniform float contraste;
+uniform float grises;
+uniform bool invertir;
+uniform float opacidad;
+in vec2 coordenada;
+out vec4 color;
+void main() {
+  vec4 t = texture(imagen, coordenada);
+  vec3 c = t.a > 0.0 ? t.rgb / t.a : vec3(0.0);
+  c = clamp(c * brillo, 0.0, 1.0);
+  c = clamp((c - 0.5) * contraste + 0.5, 0.0, 1.0);
+  float luz = dot(c, vec3(0.2126, 0.7152, 0.0722));
+  c = clamp((1.0 - grises) * c + grises * luz, 0.0, 1.0);
+  if (invertir) c = 1.0 - c;
+  float a = t.a * opacidad;
+  color = vec4(c * a, a);
+}`;
+
+/** @param {Afin} m @param {Afin} n @returns {Afin} m after n */
+export function componer(m, n) {
+  return [
+    m[0] * n[0] + m[2] * n[1],
+    m[1] * n[0] + m[3] * n[1],
+    m[0] * n[2] + m[2] * n[3],
+    m[1] * n[2] + m[3] * n[3],
+    m[0] * n[4] + m[2] * n[5] + m[4],
+    m[1] * n[4] + m[3] * n[5] + m[5],
+  ];
+}
+
+/**
+ * Image pixels to the surface's layout pixels: the layer's image centred on its
+ * transform's centre, mirrored left to right about its own centre when the
+ * transform asks for it, scaled and turned.
+ * @param {Capa} capa @returns {Afin}
+ */
+export function afinCapa(capa) {
+  const { t, imagen } = capa;
+  const r = (t.grados * Math.PI) / 180;
+  const cos = Math.cos(r);
+  const sin = Math.sin(r);
+  const espejo = /** @type {{ espejo?: boolean }} */ (t).espejo === true;
+  const ex = espejo ? -t.escala : t.escala;
+  const ey = t.escala;
+  /** @type {Afin} */
+  const giro = [cos * ex, sin * ex, -sin * ey, cos * ey, t.centro.x, t.centro.y];
+  return componer(giro, [1, 0, 0, 1, -imagen.ancho / 2, -imagen.alto / 2]);
+}
+
+/**
+ * The tiles of a W × H image for textures of at most `maximo` a side: one tile
+ * without margin when the image fits, otherwise a grid whose tiles each carry
+ * a margin of neighbouring pixels.
+ * @param {number} ancho @param {number} alto @param {number} maximo
+ */
+export function particion(ancho, alto, maximo) {
+  if (ancho <= maximo && alto <= maximo) return [{ x: 0, y: 0, ancho, alto, origenX: 0, origenY: 0, anchoTextura: ancho, altoTextura: alto }];
+  const interior = maximo - 2 * MARGEN_TESELA;
+  const teselas = [];
+  for (let y = 0; y < alto; y += interior) {
+    for (let x = 0; x < ancho; x += interior) {
+      const w = Math.min(interior, ancho - x);
+      const h = Math.min(interior, alto - y);
+      const origenX = Math.max(0, x - MARGEN_TESELA);
+      const origenY = Math.max(0, y - MARGEN_TESELA);
+      teselas.push({
+        x, y, ancho: w, alto: h, origenX, origenY,
+        anchoTextura: Math.min(ancho, x + w + MARGEN_TESELA) - origenX,
+        altoTextura: Math.min(alto, y + h + MARGEN_TESELA) - origenY,
+      });
+    }
+  }
+  return teselas;
+}
+
+/** Levels of a full chain of reduced copies for a texture of this size. */
+function niveles(ancho, alto) {
+  return Math.floor(Math.log2(Math.max(ancho, alto))) + 1;
+}
+
+/**
+ * Bytes of GPU memory the textures of a W × H print take, with their reduced
+ * levels, in one context.
+ * @param {number} ancho @param {number} alto @param {number} maximo the context's largest texture side
+ */
+export function memoriaTexturas(ancho, alto, maximo) {
+  let bytes = 0;
+  for (const t of particion(ancho, alto, maximo)) {
+    for (let n = 0, w = t.anchoTextura, h = t.altoTextura; n < niveles(t.anchoTextura, t.altoTextura); n++) {
+      bytes += w * h * BYTES_POR_PIXEL;
+      w = Math.max(1, w >> 1);
+      h = Math.max(1, h >> 1);
+    }
+  }
+  return bytes;
+}
+
+let sinWebgl2Dicho = false;
+/** @type {WeakMap<HTMLCanvasElement, PintorGpu | null>} */
+const pintores = new WeakMap();
+
+/**
+ * The GPU drawing of a canvas, made the first time it is asked for; null where
+ * WebGL2 cannot be had, which the console is told once.
+ * @param {HTMLCanvasElement} lienzo
+ * @param {() => void} alRestaurar called when a lost context is back and its textures must be drawn again
+ */
+export function pintorGpu(lienzo, alRestaurar) {
+  if (pintores.has(lienzo)) return /** @type {PintorGpu | null} */ (pintores.get(lienzo));
+  const gl = lienzo.getContext("webgl2", { alpha: true, premultipliedAlpha: true, antialias: false, depth: false, stencil: false });
+  const pintor = gl ? new PintorGpu(lienzo, gl, alRestaurar) : null;
+  if (!gl && !sinWebgl2Dicho) {
+    sinWebgl2Dicho = true;
+    console.warn("WebGL2 no está disponible: las huellas se dibujan con el contexto 2D, más despacio.");
+  }
+  pintores.set(lienzo, pintor);
+  return pintor;
+}
+
+/** One canvas's WebGL2 context with its program and the textures of the prints it draws. */
+export class PintorGpu {
+  /**
+   * @param {HTMLCanvasElement} lienzo @param {WebGL2RenderingContext} gl @param {() => void} alRestaurar
+   */
+  constructor(lienzo, gl, alRestaurar) {
+    this.lienzo = lienzo;
+    this.gl = gl;
+    /** @type {Map<ImagenCargada, Tesela[]>} */
+    this.texturas = new Map();
+    this.perdido = false;
+    lienzo.addEventListener("webglcontextlost", (e) => {
+      // Without this the context would never come back.
+      e.preventDefault();
+      this.perdido = true;
+      this.texturas.clear();
+      this.lupa = null;
+    });
+    lienzo.addEventListener("webglcontextrestored", () => {
+      this.perdido = false;
+      this.iniciar();
+      alRestaurar();
+    });
+    this.iniciar();
+  }
+
+  /** The program, the unit square the tiles are drawn from, and the fixed state. */
+  iniciar() {
+    const gl = this.gl;
+    const programa = gl.createProgram();
+    /** @type {[number, string][]} */
+    const partes = [[gl.VERTEX_SHADER, SOMBREADOR_VERTICES], [gl.FRAGMENT_SHADER, SOMBREADOR_FRAGMENTOS]];
+    for (const [tipo, fuente] of partes) {
+      const s = /** @type {WebGLShader} */ (gl.createShader(tipo));
+      gl.shaderSource(s, fuente);
+      gl.compileShader(s);
+      gl.attachShader(programa, s);
+    }
+    gl.linkProgram(programa);
+    if (!gl.getProgramParameter(programa, gl.LINK_STATUS) && !gl.isContextLost()) {
+      throw new Error(`sombreadores: ${gl.getProgramInfoLog(programa)}`);
+    }
+    gl.useProgram(programa);
+    const u = (nombre) => gl.getUniformLocation(programa, nombre);
+    this.u = {
+      aRecorte: u("aRecorte"), rectangulo: u("rectangulo"), rectanguloTextura: u("rectanguloTextura"),
+      brillo: u("brillo"), contraste: u("contraste"), grises: u("grises"), invertir: u("invertir"), opacidad: u("opacidad"),
+    };
+    gl.uniform1i(u("imagen"), 0);
+    gl.bindVertexArray(gl.createVertexArray());
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+    const esquina = gl.getAttribLocation(programa, "esquina");
+    gl.enableVertexAttribArray(esquina);
+    gl.vertexAttribPointer(esquina, 2, gl.FLOAT, false, 0, 0);
+    gl.enable(gl.BLEND);
+    gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
+    gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+    this.maximo = gl.getParameter(gl.MAX_TEXTURE_SIZE);
+    /** The loupe's off-screen target, made at its first use. @type {{ lado: number, marco: WebGLFramebuffer, textura: WebGLTexture } | null} */
+    this.lupa = null;
+  }
+
+  /**
+   * Lets go of the textures of every print not in the list (replaced or unloaded images).
+   * @param {(ImagenCargada | null)[]} imagenes
+   */
+  conservar(imagenes) {
+    for (const [imagen, teselas] of this.texturas) {
+      if (imagenes.includes(imagen)) continue;
+      if (!this.perdido) for (const t of teselas) this.gl.deleteTexture(t.textura);
+      this.texturas.delete(imagen);
+    }
+  }
+
+  /**
+   * Draws the layers on the canvas, whose backing store becomes round(view × ratio)
+   * device pixels, set only when it differs; where nothing is drawn it is transparent.
+   * @param {Capa[]} lista @param {{ ancho: number, alto: number }} vista @param {number} razon
+   */
+  dibujar(lista, vista, razon) {
+    const ancho = Math.round(vista.ancho * razon);
+    const alto = Math.round(vista.alto * razon);
+    if (this.lienzo.width !== ancho || this.lienzo.height !== alto) {
+      this.lienzo.width = ancho;
+      this.lienzo.height = alto;
+    }
+    if (this.perdido) return;
+    const gl = this.gl;
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    gl.viewport(0, 0, ancho, alto);
+    gl.clearColor(0, 0, 0, 0);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    this.capas(lista, [razon, 0, 0, razon, 0, 0], ancho, alto, false);
+  }
+
+  /**
+   * The loupe's picture, `lado` device pixels square, rows from the top: the
+   * layers on the loupe's ground, seen through `aDispositivo` (the canvas's
+   * layout pixels to the loupe's device pixels). Null while the context is lost.
+   * @param {Capa[]} lista @param {Afin} aDispositivo @param {number} lado @param {[number, number, number]} suelo RGB, 0..255
+   * @returns {ImageData | null}
+   */
+  imagenLupa(lista, aDispositivo, lado, suelo) {
+    if (this.perdido) return null;
+    const gl = this.gl;
+    if (!this.lupa || this.lupa.lado !== lado) {
+      if (this.lupa) {
+        gl.deleteFramebuffer(this.lupa.marco);
+        gl.deleteTexture(this.lupa.textura);
+      }
+      const textura = /** @type {WebGLTexture} */ (gl.createTexture());
+      gl.bindTexture(gl.TEXTURE_2D, textura);
+      gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, lado, lado);
+      const marco = /** @type {WebGLFramebuffer} */ (gl.createFramebuffer());
+      gl.bindFramebuffer(gl.FRAMEBUFFER, marco);
+      gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, textura, 0);
+      this.lupa = { lado, marco, textura };
+    }
+    gl.bindFramebuffer(gl.FRAMEBUFFER, this.lupa.marco);
+    gl.viewport(0, 0, lado, lado);
+    gl.clearColor(suelo[0] / 255, suelo[1] / 255, suelo[2] / 255, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    this.capas(lista, aDispositivo, lado, lado, true);
+    const pixeles = new Uint8ClampedArray(lado * lado * BYTES_POR_PIXEL);
+    gl.readPixels(0, 0, lado, lado, gl.RGBA, gl.UNSIGNED_BYTE, pixeles);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    return new ImageData(pixeles, lado, lado);
+  }
+
+  /**
+   * Each layer's tiles, filtered and blended in order, onto the bound target of W × H device pixels.
+   * @param {Capa[]} lista @param {Afin} aDispositivo layout pixels to device pixels
+   * @param {number} ancho @param {number} alto @param {boolean} filasDesdeArriba the target is read back, top row first
+   */
+  capas(lista, aDispositivo, ancho, alto, filasDesdeArriba) {
+    const gl = this.gl;
+    const sentido = filasDesdeArriba ? 1 : -1;
+    /** @type {Afin} */
+    const aRecorte = [2 / ancho, 0, 0, (2 * sentido) / alto, -1, -sentido];
+    for (const capa of lista) {
+      const teselas = this.teselas(capa.imagen);
+      if (!teselas) continue;
+      const m = componer(aRecorte, componer(aDispositivo, afinCapa(capa)));
+      gl.uniformMatrix3fv(this.u.aRecorte, false, [m[0], m[1], 0, m[2], m[3], 0, m[4], m[5], 1]);
+      const { panel } = capa;
+      gl.uniform1f(this.u.brillo, panel.brillo / 100);
+      gl.uniform1f(this.u.contraste, panel.contraste / 100);
+      gl.uniform1f(this.u.grises, Math.min(1, Math.max(0, panel.grises / 100)));
+      gl.uniform1i(this.u.invertir, panel.invertir ? 1 : 0);
+      gl.uniform1f(this.u.opacidad, capa.opacidad);
+      for (const t of teselas) {
+        gl.bindTexture(gl.TEXTURE_2D, t.textura);
+        gl.uniform4f(this.u.rectangulo, t.x, t.y, t.ancho, t.alto);
+        gl.uniform4f(this.u.rectanguloTextura, (t.x - t.origenX) / t.anchoTextura, (t.y - t.origenY) / t.altoTextura, t.ancho / t.anchoTextura, t.alto / t.altoTextura);
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      }
+    }
+  }
+
+  /**
+   * The textures of a print, made from its bitmap at its first use. Null for a
+   * bitmap that has been released.
+   * @param {ImagenCargada} imagen @returns {Tesela[] | null}
+   */
+  teselas(imagen) {
+    const hechas = this.texturas.get(imagen);
+    if (hechas) return hechas;
+    if (imagen.fuente.width === 0) return null;
+    const gl = this.gl;
+    const teselas = particion(imagen.ancho, imagen.alto, this.maximo).map((p) => {
+      const textura = /** @type {WebGLTexture} */ (gl.createTexture());
+      gl.bindTexture(gl.TEXTURE_2D, textura);
+      gl.texStorage2D(gl.TEXTURE_2D, niveles(p.anchoTextura, p.altoTextura), gl.RGBA8, p.anchoTextura, p.altoTextura);
+      subirPixeles(gl, imagen, p);
+      gl.generateMipmap(gl.TEXTURE_2D);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+      return { ...p, textura };
+    });
+    this.texturas.set(imagen, teselas);
+    return teselas;
+  }
+}
+
+/**
+ * Copies a tile's pixels from the print's bitmap into the bound texture, in
+ * bands of rows: each band is drawn pixel for pixel onto a 2D surface and read
+ * back as non-premultiplied RGBA, which every engine gives alike, and the
+ * upload premultiplies it.
+ * @param {WebGL2RenderingContext} gl @param {ImagenCargada} imagen
+ * @param {{ origenX: number, origenY: number, anchoTextura: number, altoTextura: number }} p
+ */
+function subirPixeles(gl, imagen, p) {
+  const filas = Math.max(1, Math.min(p.altoTextura, Math.floor(PIXELES_BANDA / p.anchoTextura)));
+  const banda = new OffscreenCanvas(p.anchoTextura, filas).getContext("2d", { willReadFrequently: true });
+  if (!banda) throw new Error("sin superficie 2D para subir la imagen");
+  banda.imageSmoothingEnabled = false;
+  for (let y = 0; y < p.altoTextura; y += filas) {
+    const h = Math.min(filas, p.altoTextura - y);
+    banda.clearRect(0, 0, p.anchoTextura, h);
+    banda.drawImage(imagen.fuente, p.origenX, p.origenY + y, p.anchoTextura, h, 0, 0, p.anchoTextura, h);
+    const { data } = banda.getImageData(0, 0, p.anchoTextura, h);
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, y, p.anchoTextura, h, gl.RGBA, gl.UNSIGNED_BYTE, data);
+  }
+}
