@@ -20,7 +20,8 @@ for idioma in tr_TR lt_LT; do
   if ! locale -a | grep -qx "$idioma.utf8"; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo localedef -i "$idioma" -c -f UTF-8 "$idioma.UTF-8"
+    $sudo localedef -i "$idioma" -c -f UTF-8 "$idioma.UTF-8" ||
+      echo "aviso: no se pudo generar $idioma.UTF-8; la prueba que lo usa se omitirá" >&2
   fi
 done
 
