@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
 import { enPanel, pngDePrueba, pausa, pedirCierre, sinDialogo } from "./panel-apoyo.js";
 import { crearImagenes } from "./intake-imagenes.js";
+import { bmp, jpeg, png, pngTransparente } from "../ui/intake/archivos.js";
 
 const TITULO = "No se pudo abrir la imagen";
 const DANADO = "El archivo está dañado o incompleto.";
@@ -22,10 +23,33 @@ const HUELLA = pngDePrueba(500, 400);
 const OTRA = pngDePrueba(300, 200);
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
+/** A copy of the bytes with the one in the middle changed. */
+function conByteCambiado(bytes, i) {
+  const copia = Buffer.from(bytes);
+  copia[i] ^= 0x5a;
+  return copia;
+}
+
+/**
+ * A JPEG whose coded picture data is scrambled but still framed as a JPEG:
+ * no byte of it becomes a marker, so the file stays whole to the eye of a
+ * reader of its structure, and only a decoder finds it broken.
+ */
+function conEntropiaAlterada(jpg) {
+  const copia = Buffer.from(jpg);
+  const barrido = copia.indexOf(Buffer.from([0xff, 0xda]));
+  for (let i = barrido + 40; i < copia.length - 10; i += 3) {
+    if (copia[i] !== 0xff && copia[i - 1] !== 0xff) copia[i] = (copia[i] * 7 + 13) & 0x7f;
+  }
+  return copia;
+}
+
 let servidor, navegador, generadas;
 before(async () => {
   generadas = crearImagenes([
     { archivo: "foto.jpg", formato: "JPEG", modo: "RGB", ancho: 64, alto: 48, ruido: true },
+    { archivo: "progresiva.jpg", formato: "JPEG", modo: "RGB", ancho: 64, alto: 48, ruido: true, opciones: { progressive: true } },
+    { archivo: "foto.bmp", formato: "BMP", modo: "RGB", ancho: 64, alto: 48 },
     { archivo: "vacia.png", formato: "PNG", ancho: 300, alto: 200, visible: [] },
     { archivo: "un-punto.png", formato: "PNG", ancho: 300, alto: 200, visible: [[299, 199]] },
   ]);
@@ -150,10 +174,14 @@ test("refused and damaged files are named with their reason; the panel keeps its
       ["informe.pdf", Buffer.from("%PDF-1.4\n", "latin1"), "El formato PDF todavía no se admite." + USE],
       ["basura.bmp", Buffer.from("BM esto no es un mapa de bits", "latin1"), DANADO],
       ["cortada.png", OTRA.subarray(0, OTRA.length >> 1), DANADO],
+      ["alterada.png", conByteCambiado(OTRA, OTRA.length >> 1), DANADO],
+      ["sin-final.png", OTRA.subarray(0, OTRA.length - 12), DANADO],
+      ["cabecera-cortada.png", png({ ancho: 16384, alto: 16384 }).subarray(0, 20), DANADO],
       ["cortada.jpg", generadas["foto.jpg"].subarray(0, generadas["foto.jpg"].length >> 1), DANADO],
       ["sin-fin.jpg", generadas["foto.jpg"].subarray(0, generadas["foto.jpg"].length - 2), DANADO],
-      // Some web views hand back a blank picture for a broken file instead of failing.
-      ["vacia.png", generadas["vacia.png"], DANADO],
+      ["alterada.jpg", conEntropiaAlterada(generadas["progresiva.jpg"]), DANADO],
+      ["cortada.bmp", generadas["foto.bmp"].subarray(0, generadas["foto.bmp"].length - 1), DANADO],
+      ["cabecera-cortada.bmp", generadas["foto.bmp"].subarray(0, 20), DANADO],
     ];
     await elegir(pagina, "A", "huella.png", HUELLA);
     await esperarPastilla(pagina, "A", "huella.png (500×400 px)");
@@ -166,11 +194,44 @@ test("refused and damaged files are named with their reason; the panel keeps its
     assert.equal(await hayCambios(pagina), false);
   }));
 
-test("a single visible pixel, in the picture's last row, is enough to load it", () =>
+test("a whole picture loads however little it shows: fully transparent, or one visible pixel in its last row", () =>
   conPagina(async (pagina) => {
-    await elegir(pagina, "A", "un-punto.png", generadas["un-punto.png"]);
-    await esperarPastilla(pagina, "A", "un-punto.png (300×200 px)");
-    assert.equal(await hayDialogoTrasEspera(pagina), false);
+    const CASOS = [
+      ["vacia.png", generadas["vacia.png"], "300×200"],
+      ["transparente.png", pngTransparente(640, 480), "640×480"],
+      ["un-punto.png", generadas["un-punto.png"], "300×200"],
+    ];
+    for (const [nombre, bytes, medidas] of CASOS) {
+      await elegir(pagina, "B", nombre, bytes);
+      await esperarPastilla(pagina, "B", `${nombre} (${medidas} px)`);
+      assert.equal(await hayDialogoTrasEspera(pagina), false, nombre);
+    }
+  }));
+
+test("a picture larger than 16384 pixels a side or 100 million pixels is refused from its header; nothing changes", () =>
+  conPagina(async (pagina) => {
+    const enorme = png({ ancho: 16384, alto: 16384 });
+    const CASOS = [
+      ["enorme.png", enorme, "16384×16384"],
+      ["enorme-cortada.png", enorme.subarray(0, 266), "16384×16384"],
+      ["ancha.png", png({ ancho: 16385, alto: 1 }), "16385×1"],
+      ["alta.png", png({ ancho: 1, alto: 16385 }), "1×16385"],
+      ["grande.png", png({ ancho: 10001, alto: 10000 }), "10001×10000"],
+      ["enorme.jpg", jpeg({ ancho: 20000, alto: 6000 }), "20000×6000"],
+      ["enorme.bmp", bmp({ ancho: 12000, alto: -9000, datos: 0 }), "12000×9000"],
+      ["nucleo-os2.bmp", bmp({ ancho: 40000, alto: 2, cabecera: 12, datos: 0 }), "40000×2"],
+    ];
+    await conHuellaTrabajada(pagina);
+    const antes = await panelGuardado(pagina, "A");
+    for (const [nombre, bytes, medidas] of CASOS) {
+      await elegir(pagina, "A", nombre, bytes);
+      const razon = `La imagen es demasiado grande: ${medidas} px. El máximo es 100 millones de píxeles.`;
+      assert.deepEqual(await dialogo(pagina), { titulo: TITULO, lineas: [nombre, razon], botones: ["Entendido (primary)"] }, nombre);
+      await responder(pagina, "Entendido");
+      assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)", nombre);
+    }
+    assert.deepEqual(await panelGuardado(pagina, "A"), antes);
+    assert.equal(await hayCambios(pagina), false);
   }));
 
 test("a file that cannot be read at all is reported with the generic text and logged", () =>

@@ -4,6 +4,7 @@ import { mismaIdentidad } from "../model/estado.js";
 import { avisar, preguntar } from "../dialogos.js";
 import { tipoImagen, BYTES_CABECERA } from "./tipo.js";
 import { sha256Hex } from "./huella.js";
+import { PRESUPUESTO_MS, archivoEntero, ceder, medidasAdmitidas, medidasDeclaradas, puedeSerTransparente } from "./estructura.js";
 import { preguntaMarcadores, decisionDeRespuesta } from "./preguntas.js";
 import { instalarImagen } from "./instalar.js";
 
@@ -12,6 +13,7 @@ import { instalarImagen } from "./instalar.js";
  * @typedef {import("../model/estado.js").Identidad} Identidad
  * @typedef {import("./instalar.js").ImagenAbierta} ImagenAbierta
  * @typedef {import("./instalar.js").ContextoCarga} ContextoCarga
+ * @typedef {import("./estructura.js").Medidas} Medidas
  */
 
 export const TITULO_CARGA = "No se pudo abrir la imagen";
@@ -30,43 +32,94 @@ export async function abrirImagen(archivo) {
     await avisar(TITULO_CARGA, `${archivo.name}\n${razon} Use PNG, JPG o BMP.`);
     return null;
   }
-  // The decoder works mostly off the main thread, so the digest of the same bytes runs beside it.
-  const decodificar = async () => createImageBitmap(new Blob([bytes], { type: tipo.mime }));
-  const [decodificacion, resumen] = await Promise.allSettled([decodificar(), sha256Hex(bytes)]);
+  const mime = /** @type {string} */ (tipo.mime);
+  // The size comes from the header, so that a picture too large is refused before anything is decoded.
+  const medidas = medidasDeclaradas(bytes, mime);
+  if (medidas && !medidasAdmitidas(medidas)) {
+    await avisar(
+      TITULO_CARGA,
+      `${archivo.name}\nLa imagen es demasiado grande: ${medidas.ancho}×${medidas.alto} px. El máximo es 100 millones de píxeles.`,
+    );
+    return null;
+  }
+  const decodificada = medidas && (await abrirEntera(bytes, mime, medidas));
+  if (!decodificada) {
+    await avisar(TITULO_CARGA, `${archivo.name}\nEl archivo está dañado o incompleto.`);
+    return null;
+  }
+  return { identidad: { nombre: archivo.name, sha256: decodificada.resumen }, mapa: decodificada.mapa };
+}
+
+/**
+ * Decodes and digests a file whose header declared `medidas`, and checks that it
+ * is whole, all at once: the decoder and the digest work mostly off the main
+ * thread, and the check gives the page back every few milliseconds. Null when
+ * any of them fails or the decode is no real picture of the declared size.
+ * @param {Uint8Array<ArrayBuffer>} bytes @param {string} mime @param {Medidas} medidas
+ * @returns {Promise<{ mapa: ImageBitmap, resumen: string } | null>}
+ */
+async function abrirEntera(bytes, mime, medidas) {
+  const [decodificacion, resumen, entero] = await Promise.allSettled([
+    createImageBitmap(new Blob([bytes], { type: mime })),
+    sha256Hex(bytes),
+    archivoEntero(bytes, mime),
+  ]);
   const mapa = decodificacion.status === "fulfilled" ? decodificacion.value : null;
   try {
-    if (mapa && resumen.status === "fulfilled" && muestraAlgo(mapa)) {
-      return { identidad: { nombre: archivo.name, sha256: resumen.value }, mapa };
+    if (
+      mapa &&
+      resumen.status === "fulfilled" &&
+      entero.status === "fulfilled" &&
+      entero.value &&
+      tieneLasMedidas(mapa, medidas, mime) &&
+      (puedeSerTransparente(bytes, mime) || (await muestraAlgo(mapa)))
+    ) {
+      return { mapa, resumen: resumen.value };
     }
   } catch {
-    // A picture that cannot even be looked at is told to be damaged below.
+    // A picture that cannot even be looked at is told to be damaged.
   }
   mapa?.close();
-  await avisar(TITULO_CARGA, `${archivo.name}\nEl archivo está dañado o incompleto.`);
   return null;
+}
+
+/**
+ * Whether the decoded picture has the size the header declared; a JPEG may come
+ * out turned a quarter, as its orientation tag asks.
+ * @param {ImageBitmap} mapa @param {Medidas} medidas @param {string} mime
+ */
+function tieneLasMedidas(mapa, { ancho, alto }, mime) {
+  if (mapa.width === ancho && mapa.height === alto) return true;
+  return mime === "image/jpeg" && mapa.width === alto && mapa.height === ancho;
 }
 
 /** Rows of a decoded picture looked at in one step by `muestraAlgo`. */
 const FILAS_POR_PASO = 64;
 
 /**
- * Whether a decoded picture has at least one pixel that is not fully transparent.
- * Some web views (WebKitGTK among them) do not fail on a truncated or corrupt
- * file but hand back a blank picture of the declared size; a picture with
- * nothing to see is taken as a failed decode. The rows are looked at a band at
- * a time, stopping at the first visible pixel, so an opaque picture costs one band.
+ * Whether a decoded picture has at least one pixel that is not fully
+ * transparent. Some web views (WebKitGTK among them) do not fail on a file
+ * that they cannot decode but hand back a blank picture of the declared size;
+ * for a file that cannot hold transparency, a picture with nothing to see is a
+ * failed decode. The rows are looked at a band at a time, stopping at the first
+ * visible pixel, so a real picture costs one band; the page runs between bands.
  * @param {ImageBitmap} mapa
  */
-function muestraAlgo(mapa) {
+async function muestraAlgo(mapa) {
   const { width, height } = mapa;
   const banda = new OffscreenCanvas(width, Math.min(FILAS_POR_PASO, height));
-  const contexto = banda.getContext("2d", { willReadFrequently: true });
+  const contexto = /** @type {OffscreenCanvasRenderingContext2D} */ (banda.getContext("2d", { willReadFrequently: true }));
+  let desde = performance.now();
   for (let y = 0; y < height; y += banda.height) {
     const filas = Math.min(banda.height, height - y);
     contexto.clearRect(0, 0, width, banda.height);
     contexto.drawImage(mapa, 0, y, width, filas, 0, 0, width, filas);
     const { data } = contexto.getImageData(0, 0, width, filas);
     for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) return true;
+    if (performance.now() - desde >= PRESUPUESTO_MS) {
+      await ceder();
+      desde = performance.now();
+    }
   }
   return false;
 }
