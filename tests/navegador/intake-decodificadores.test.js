@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
 import { enPanel } from "./panel-apoyo.js";
 import { crearImagenes, NIVELES } from "./intake-imagenes.js";
+import { decodificar, pixel } from "../ui/export/png.js";
 
 const ANCHO = 240;
 const ALTO = 160;
@@ -49,28 +50,27 @@ after(async () => {
 });
 
 /**
- * What panel A's canvas shows, after the next redraw, at the centre of each
+ * What panel A shows on screen, after the next redraw, at the centre of each
  * quadrant of a fitted, centred image of the given size, and just above the
- * image (the canvas's own background there).
+ * image (the canvas's own background there). The screen is read as the page
+ * composites it, whatever draws the print.
  */
-function muestrasDelLienzo(pagina, ancho, alto) {
-  return pagina.evaluate(
-    async ([selector, ancho, alto]) => {
-      await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
-      const lienzo = /** @type {HTMLCanvasElement} */ (document.querySelector(selector));
-      const escala = lienzo.width / lienzo.clientWidth;
-      const vw = lienzo.clientWidth;
-      const vh = lienzo.clientHeight;
-      const ajuste = Math.min((vw - 24) / ancho, (vh - 24) / alto, 1.5);
-      const punto = (x, y) => Array.from(lienzo.getContext("2d").getImageData(Math.floor(x * escala), Math.floor(y * escala), 1, 1).data);
-      const en = (u, v) => punto(vw / 2 + (u - 0.5) * ancho * ajuste, vh / 2 + (v - 0.5) * alto * ajuste);
-      return {
-        cuadrantes: [en(0.25, 0.25), en(0.75, 0.25), en(0.25, 0.75), en(0.75, 0.75)],
-        fuera: punto(vw / 2, vh / 2 - (alto * ajuste) / 2 - 6),
-      };
-    },
-    [enPanel("A", "lienzo"), ancho, alto],
-  );
+async function muestrasDelLienzo(pagina, ancho, alto) {
+  const caja = await pagina.evaluate(async (selector) => {
+    await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
+    const { x, y, width, height } = document.querySelector(selector).getBoundingClientRect();
+    return { x, y, width, height };
+  }, enPanel("A", "lienzo"));
+  const captura = decodificar(await pagina.screenshot({ clip: caja, scale: "css" }));
+  const vw = caja.width;
+  const vh = caja.height;
+  const ajuste = Math.min((vw - 24) / ancho, (vh - 24) / alto, 1.5);
+  const punto = (x, y) => pixel(captura, Math.floor(x), Math.floor(y));
+  const en = (u, v) => punto(vw / 2 + (u - 0.5) * ancho * ajuste, vh / 2 + (v - 0.5) * alto * ajuste);
+  return {
+    cuadrantes: [en(0.25, 0.25), en(0.75, 0.25), en(0.25, 0.75), en(0.75, 0.75)],
+    fuera: punto(vw / 2, vh / 2 - (alto * ajuste) / 2 - 6),
+  };
 }
 
 test("PNG, JPEG and BMP of every common kind decode upright, at their size, whatever their name", async () => {
