@@ -2,12 +2,15 @@
 // writing it, and opening it (read, check, apply), beside the bare
 // JSON.stringify and JSON.parse of the same document, in Node; then, in the
 // built page, in Chromium and in WebKitGTK (the engine of the real window, its
-// MiniBrowser under a virtual display), the whole opening from the file chosen
+// MiniBrowser under a virtual display), the whole opening of the session and
+// the import of the same markers from a marker file, each from the file chosen
 // to the first frame that shows the closing message (read, check, apply,
 // synchronise every control and both marker lists, lay out and paint), one
-// synchronisation, and one slider step with both lists full. Prints medians in
-// ms. Needs the built page (node tools/construir-ui.mjs), and xvfb-run with
-// WebKitGTK's MiniBrowser for the second engine.
+// synchronisation, and one slider step with both lists full; each engine's
+// figures beside the frame of a trivial page in the same engine and run, and
+// with a check that the list scrolls over the height of all its chips laid
+// out. Prints medians in ms. Needs the built page (node tools/construir-ui.mjs),
+// and xvfb-run with WebKitGTK's MiniBrowser for the second engine.
 //
 //   node bench/sesion.mjs [repeticiones]
 import { spawn } from "node:child_process";
@@ -19,9 +22,9 @@ import { crearEstado } from "../ui/model/estado.js";
 import { CSP, DOCUMENTOS, abrirPagina, lanzarNavegador, servir } from "../tests/navegador/pagina.js";
 import { leerArchivoTexto } from "../ui/files/lectura.js";
 import { aplicarSesion, leerSesion, serializarSesion } from "../ui/files/sesion.js";
+import { serializarMarcadores } from "../ui/files/marcadores.js";
 
 const REPETICIONES = Number(process.argv[2] ?? 25);
-const FOTOGRAMA = 1000 / 60;
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser";
 
 function estadoGrande() {
@@ -73,16 +76,45 @@ console.log(`session text: ${(texto.length / 1024).toFixed(0)} KiB, ${REPETICION
 for (const [nombre, ms] of filas) console.log(`${nombre.padEnd(48)} ${ms.toFixed(2).padStart(8)} ms`);
 
 /**
+ * Runs in a page of its own, in either engine: the frame of a trivial page,
+ * from a one-word text change to the frame rendered with it, as a median in ms.
+ * @param {number} repeticiones
+ */
+async function medirTrivial(repeticiones) {
+  const fotograma = () =>
+    new Promise((listo) =>
+      requestAnimationFrame(() => {
+        const canal = new MessageChannel();
+        canal.port1.onmessage = () => listo(undefined);
+        canal.port2.postMessage(0);
+      }),
+    );
+  const parrafo = document.createElement("p");
+  document.body.append(parrafo);
+  const tiempos = [];
+  await fotograma();
+  for (let i = 0; i <= repeticiones; i++) {
+    const t0 = performance.now();
+    parrafo.textContent = String(i);
+    await fotograma();
+    tiempos.push(performance.now() - t0);
+  }
+  return tiempos.slice(1).sort((a, b) => a - b)[Math.floor(repeticiones / 2)];
+}
+
+/**
  * Runs in the page, in either engine: every figure of the page, as medians in
- * ms (the first run of each series warms up). The file chooser gets the
- * session as a chosen file. Each opening is timed in three phases from the
- * file chosen: until the closing message is about to be shown (read, check,
- * apply, synchronise), the showing itself (a modal dialog makes the engine
- * bring style and layout up to date at once), and on to the first frame
- * rendered with the message. "Nuevas" opens into lists that show other markers
- * (the usual case: every chip is built), "mismas" into lists that already show
- * these.
- * @param {{ textos: { grande: string, otra: string }, repeticiones: number }} encargo
+ * ms (the first run of each series warms up). The file choosers get the
+ * session and the marker file as chosen files. Each opening and import is
+ * timed in three phases from the file chosen: until the closing message is
+ * about to be shown (read, check, apply, synchronise), the showing itself (a
+ * modal dialog makes the engine bring style and layout up to date at once),
+ * and on to the first frame rendered with the message. Both start from empty
+ * lists. Then, with both lists full: one synchronisation, one slider step to
+ * the next frame, and a check of panel A's list against the same chips all
+ * laid out in a list box of its size (scroll height at the top and halfway down);
+ * then the synchronisation and the slider step again with both lists empty.
+ * @param {{ textos: { grande: string, otra: string, marcadores: string, notasA: string[] }, repeticiones: number }} encargo
  */
 async function medirPagina({ textos, repeticiones }) {
   const medio = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
@@ -98,81 +130,129 @@ async function medirPagina({ textos, repeticiones }) {
     while (!condicion()) await new Promise((listo) => setTimeout(listo, 2));
   };
 
-  const selector = /** @type {HTMLInputElement} */ (document.getElementById("archivo-sesion"));
-  const elegir = (texto) => {
+  const elegir = (id, texto) => {
+    const selector = /** @type {HTMLInputElement} */ (document.getElementById(id));
     const eleccion = new DataTransfer();
-    eleccion.items.add(new File([texto], "sesion.json", { type: "application/json" }));
+    eleccion.items.add(new File([texto], id === "archivo-sesion" ? "sesion.json" : "marcadores.json", { type: "application/json" }));
     selector.files = eleccion.files;
     selector.dispatchEvent(new Event("change"));
   };
+  const boton = (texto) => [...document.querySelectorAll("dialog[open] button")].find((b) => b.textContent === texto);
   /** @type {Promise<{ ms: number, antes: number, modal: number, despues: number }> | null} */
   let vistas = null;
-  let t0 = 0;
+  /** @type {number | null} */
+  let t0 = null;
   const mostrar = HTMLDialogElement.prototype.showModal;
   HTMLDialogElement.prototype.showModal = function () {
     const t1 = performance.now();
     mostrar.call(this);
     const t2 = performance.now();
-    vistas = fotograma().then(() => ({ ms: performance.now() - t0, antes: t1 - t0, modal: t2 - t1, despues: performance.now() - t2 }));
+    if (t0 === null) return;
+    const desde = t0;
+    vistas = fotograma().then(() => ({ ms: performance.now() - desde, antes: t1 - desde, modal: t2 - t1, despues: performance.now() - t2 }));
   };
-  const abrirGrande = async () => {
+  /** Both lists empty again, through the empty session (answering the replace question after an import). */
+  const vaciar = async () => {
+    if (document.querySelectorAll(".markers-empty").length === 2) return;
+    elegir("archivo-sesion", textos.otra);
+    await hasta(() => document.querySelectorAll(".markers-empty").length === 2 || boton("Reemplazar"));
+    boton("Reemplazar")?.click();
+    await hasta(() => document.querySelectorAll(".markers-empty").length === 2);
+    await fotograma();
+    await fotograma();
+  };
+  /** Chooses a file and times it to the first frame with its closing message, then closes the message. */
+  const cronometrar = async (id, texto) => {
     vistas = null;
     t0 = performance.now();
-    elegir(textos.grande);
+    elegir(id, texto);
     await hasta(() => vistas);
     const fases = await vistas;
+    t0 = null;
     /** @type {HTMLElement} */ (document.querySelector("dialog[open] .dialogo-pie button")).click();
     await hasta(() => !document.querySelector("dialog[open]"));
-    // The frames that follow the closing are not the next opening's.
+    // The frames that follow the closing are not the next run's.
     await fotograma();
     await fotograma();
     return fases;
   };
 
-  const nuevas = [];
-  const mismas = [];
+  const lado = /** @type {HTMLElement} */ (document.getElementById("ver-lado"));
+  const brillo = /** @type {HTMLInputElement} */ (document.querySelector('#panel-A [data-parte="brillo"]'));
+  /** One synchronisation alone, and one slider step to the next frame rendered. */
+  const pasos = async () => {
+    const sincronizacion = [];
+    for (let i = 0; i < repeticiones; i++) {
+      const t0 = performance.now();
+      lado.click();
+      sincronizacion.push(performance.now() - t0);
+    }
+    const paso = [];
+    await fotograma();
+    for (let i = 0; i <= repeticiones; i++) {
+      const t0 = performance.now();
+      brillo.value = String(100 + (i % 2 ? 1 : -1) * (1 + (i % 50)));
+      brillo.dispatchEvent(new Event("input", { bubbles: true }));
+      await fotograma();
+      paso.push(performance.now() - t0);
+    }
+    return { sincronizacion: medio(sincronizacion), paso: medio(paso.slice(1)) };
+  };
+
+  const abrir = [];
+  const importar = [];
   for (let i = 0; i <= repeticiones; i++) {
-    elegir(textos.otra);
-    await hasta(() => document.querySelectorAll(".markers-empty").length === 2);
-    await fotograma();
-    await fotograma();
-    nuevas.push(await abrirGrande());
-    mismas.push(await abrirGrande());
+    await vaciar();
+    abrir.push(await cronometrar("archivo-sesion", textos.grande));
+    await vaciar();
+    importar.push(await cronometrar("archivo-marcadores", textos.marcadores));
   }
   HTMLDialogElement.prototype.showModal = mostrar;
   const fichas = document.querySelectorAll(".marker-chip").length;
+  const llenas = await pasos();
 
-  const lado = /** @type {HTMLElement} */ (document.getElementById("ver-lado"));
-  const sincronizacion = [];
-  for (let i = 0; i < repeticiones; i++) {
-    const t0 = performance.now();
-    lado.click();
-    sincronizacion.push(performance.now() - t0);
-  }
-
-  const brillo = /** @type {HTMLInputElement} */ (document.querySelector('#panel-A [data-parte="brillo"]'));
-  const paso = [];
+  const lista = /** @type {HTMLElement} */ (document.querySelector('#panel-A [data-parte="marcadores"]'));
+  const muestra = /** @type {HTMLElement} */ (lista.querySelector(".marker-chip"));
+  const completa = document.createElement("div");
+  completa.className = lista.className;
+  textos.notasA.forEach((nota, i) => {
+    const chip = /** @type {HTMLElement} */ (muestra.cloneNode(true));
+    chip.children[0].textContent = String(i + 1);
+    chip.children[1].textContent = nota === "" ? `#${i + 1}` : `#${i + 1} — ${nota}`;
+    completa.append(chip);
+  });
+  lista.after(completa);
+  lista.scrollTop = 0;
   await fotograma();
-  for (let i = 0; i <= repeticiones; i++) {
-    const t0 = performance.now();
-    brillo.value = String(100 + (i % 2 ? 1 : -1) * (1 + (i % 50)));
-    brillo.dispatchEvent(new Event("input", { bubbles: true }));
-    await fotograma();
-    paso.push(performance.now() - t0);
-  }
+  const alto = lista.scrollHeight;
+  lista.scrollTop = (lista.scrollHeight - lista.clientHeight) / 2;
+  await fotograma();
+  const comprobacion = { alto, altoEnMedio: lista.scrollHeight, altoCompleta: completa.scrollHeight };
+  completa.remove();
+  await vaciar();
+  const vacias = await pasos();
 
   const resumen = (corridas) => Object.fromEntries(Object.keys(corridas[0]).map((k) => [k, medio(corridas.slice(1).map((c) => c[k]))]));
-  return { fichas, nuevas: resumen(nuevas), mismas: resumen(mismas), sincronizacion: medio(sincronizacion), paso: medio(paso.slice(1)) };
+  return { fichas, abrir: resumen(abrir), importar: resumen(importar), vacias, llenas, comprobacion };
 }
 
-const textos = { grande: texto, otra: serializarSesion(crearEstado(), datos) };
+const textos = {
+  grande: texto,
+  otra: serializarSesion(crearEstado(), datos),
+  marcadores: serializarMarcadores(estado, datos),
+  notasA: estado.paneles.A.marcadores.map((m) => m.nota),
+};
 
 async function enChromium() {
   const servidor = await servir();
   const navegador = await lanzarNavegador();
   try {
+    const trivial = await navegador.newPage();
+    await trivial.setContent("<!doctype html><title>trivial</title>");
+    const fotograma = await trivial.evaluate(medirTrivial, REPETICIONES);
+    await trivial.close();
     const { pagina } = await abrirPagina(navegador, servidor.base);
-    return { motor: `Chromium ${navegador.version()}`, ...(await pagina.evaluate(medirPagina, { textos, repeticiones: REPETICIONES })) };
+    return { motor: `Chromium ${navegador.version()}`, fotograma, ...(await pagina.evaluate(medirPagina, { textos, repeticiones: REPETICIONES })) };
   } finally {
     await navegador.close();
     await servidor.cerrar();
@@ -180,12 +260,18 @@ async function enChromium() {
 }
 
 /**
- * The same figures in WebKitGTK's MiniBrowser under xvfb-run: the built page
- * is served with the window's policy, which lets the page post its figures
- * back, and with a script ahead of the page's own that stands in for the host
- * and runs the measurement once the window is ready.
+ * The same figures in WebKitGTK's MiniBrowser under xvfb-run. The browser
+ * first opens a trivial page, which posts its frame and goes on to the built
+ * page. That is served with the window's policy, which lets the page post its
+ * figures back, and with a script ahead of the page's own that stands in for
+ * the host and runs the measurement once the window is ready.
  */
 async function enWebKit() {
+  const trivial = `window.addEventListener("load", async () => {
+    const fotograma = await (${medirTrivial})(${REPETICIONES});
+    await fetch("/trivial", { method: "POST", body: JSON.stringify(fotograma) });
+    location.href = "/index.html";
+  });`;
   const arranque = `window.__PUENTE__ = {
     invocar: async (operacion) => (operacion === "version" ? "0.1.0" : true),
     escuchar: async () => 1,
@@ -195,17 +281,24 @@ async function enWebKit() {
     let cifras;
     try {
       while (document.getElementById("aplicacion").hidden) await new Promise((listo) => setTimeout(listo, 10));
-      const [grande, otra] = await Promise.all(["/grande.json", "/otra.json"].map((u) => fetch(u).then((r) => r.text())));
-      cifras = { motor: "WebKitGTK " + navigator.userAgent.split(" ").find((parte) => parte.startsWith("AppleWebKit/")), ...(await (${medirPagina})({ textos: { grande, otra }, repeticiones: ${REPETICIONES} })) };
+      const textos = await fetch("/textos.json").then((r) => r.json());
+      cifras = { motor: "WebKitGTK " + navigator.userAgent.split(" ").find((parte) => parte.startsWith("AppleWebKit/")), ...(await (${medirPagina})({ textos, repeticiones: ${REPETICIONES} })) };
     } catch (error) {
       cifras = { fallo: String(error) };
     }
     await fetch("/cifras", { method: "POST", body: JSON.stringify(cifras) });
   });`;
   const pagina = (await readFile(join(DOCUMENTOS, "index.html"), "utf8")).replace('<script type="module"', '<script src="/arranque.js"></script>\n<script type="module"');
-  const documentos = { "/index.html": pagina, "/arranque.js": arranque, "/grande.json": textos.grande, "/otra.json": textos.otra };
+  const documentos = {
+    "/trivial.html": '<!doctype html><html lang="es"><meta charset="utf-8"><title>trivial</title><script src="/trivial.js"></script></html>',
+    "/trivial.js": trivial,
+    "/index.html": pagina,
+    "/arranque.js": arranque,
+    "/textos.json": JSON.stringify(textos),
+  };
   const politica = CSP.replace("connect-src", "connect-src 'self'");
   let ventana;
+  let fotograma = NaN;
   const cifras = new Promise((listo, falla) => {
     const servidor = createServer(async (pedido, respuesta) => {
       if (pedido.method === "POST") {
@@ -213,14 +306,18 @@ async function enWebKit() {
         pedido.on("data", (trozo) => (cuerpo += trozo));
         pedido.on("end", () => {
           respuesta.end();
+          if (pedido.url === "/trivial") {
+            fotograma = JSON.parse(cuerpo);
+            return;
+          }
           servidor.close();
           const recibidas = JSON.parse(cuerpo);
           if (recibidas.fallo) falla(new Error(`WebKitGTK: ${recibidas.fallo}`));
-          else listo(recibidas);
+          else listo({ ...recibidas, fotograma });
         });
         return;
       }
-      const ruta = pedido.url === "/" ? "/index.html" : (pedido.url ?? "");
+      const ruta = pedido.url === "/" ? "/trivial.html" : (pedido.url ?? "");
       const tipo = { ".js": "text/javascript", ".css": "text/css", ".json": "application/json" }[ruta.slice(ruta.lastIndexOf("."))] ?? "text/html";
       try {
         const cuerpo = documentos[ruta] ?? (await readFile(join(DOCUMENTOS, ruta)));
@@ -245,19 +342,25 @@ async function enWebKit() {
   }
 }
 
-const fila = (nombre, ms) => console.log(`${nombre.padEnd(48)} ${ms.toFixed(2).padStart(8)} ms`);
+const fila = (nombre, ms, fotograma) =>
+  console.log(`${nombre.padEnd(52)} ${ms.toFixed(2).padStart(8)} ms  = ${(ms / fotograma).toFixed(2).padStart(5)} trivial frames`);
 const fases = (a) => console.log(`    read/check/apply/synchronise ${a.antes.toFixed(1)}, showing the message ${a.modal.toFixed(1)}, on to the frame ${a.despues.toFixed(1)}`);
 const motores = [enChromium];
 if (existsSync(MINIBROWSER)) motores.push(enWebKit);
 else console.log(`(no ${MINIBROWSER}: WebKitGTK figures left out)`);
 for (const motor of motores) {
   const cifras = await motor();
-  console.log(`${cifras.motor}, ${cifras.fichas} marker chips listed; opening figures run to the first frame rendered`);
-  fila("page: open, lists showing other markers", cifras.nuevas.ms);
-  fases(cifras.nuevas);
-  fila("page: open, lists already showing these", cifras.mismas.ms);
-  fases(cifras.mismas);
-  fila("page: sincronizarVista alone (lists unchanged)", cifras.sincronizacion);
-  fila("page: slider step → next frame rendered", cifras.paso);
+  const { fotograma, comprobacion: c } = cifras;
+  console.log(`${cifras.motor}, ${cifras.fichas} marker chips in the document at the end; figures to a frame run to the first frame rendered`);
+  console.log(`${"trivial page: text change → next frame rendered".padEnd(52)} ${fotograma.toFixed(2).padStart(8)} ms`);
+  fila("page: open a session of 2 × 1000 into empty lists", cifras.abrir.ms, fotograma);
+  fases(cifras.abrir);
+  fila("page: import 2 × 1000 markers into empty lists", cifras.importar.ms, fotograma);
+  fases(cifras.importar);
+  for (const [listas, { sincronizacion, paso }] of [["empty", cifras.vacias], ["full", cifras.llenas]]) {
+    fila(`page: sincronizarVista alone, both lists ${listas}`, sincronizacion, fotograma);
+    fila(`page: slider step → next frame, both lists ${listas}`, paso, fotograma);
+  }
+  const igual = c.alto === c.altoCompleta && c.altoEnMedio === c.altoCompleta ? "equal" : "DIFFERENT";
+  console.log(`    list A scroll height ${c.alto} px at the top, ${c.altoEnMedio} px halfway; all chips laid out ${c.altoCompleta} px: ${igual}`);
 }
-console.log(`one 60 Hz frame: ${FOTOGRAMA.toFixed(2)} ms (the figures to a frame include the wait for it)`);

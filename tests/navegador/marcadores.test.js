@@ -16,14 +16,21 @@ after(async () => {
   await servidor?.cerrar();
 });
 
-/** A click at an offset from the canvas's centre, answered with a note. */
+/**
+ * A click at an offset from the canvas's centre, answered with a note; waits
+ * until the panel lists one chip more. The dialog loses its open state before
+ * its answer reaches the page, so its closing alone says nothing of the marker.
+ */
 async function marcarEn(pagina, id, dx, dy, nota) {
+  const chips = `${enPanel(id, "marcadores")} .marker-chip`;
+  const antes = await pagina.locator(chips).count();
   const caja = await cajaLienzo(pagina, id);
   await pagina.mouse.click(caja.cx + dx, caja.cy + dy);
   await esperarDialogo(pagina);
   await pagina.keyboard.type(nota);
   await pagina.keyboard.press("Enter");
   await sinDialogo(pagina);
+  await pagina.waitForFunction(([s, n]) => document.querySelectorAll(s).length === n, [chips, antes + 1]);
 }
 
 /** Whether closing the window would ask first, i.e. the workspace has unsaved changes. */

@@ -6,6 +6,7 @@ import { limitar, redondear, textoNumero } from "../model/numeros.js";
 import { ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
 import { deshacer, quitarMarcador } from "./marcadores.js";
 import { sumarGiro } from "./vinculo.js";
+import { ListaFichas } from "./lista-fichas.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -166,15 +167,6 @@ export class Pulsacion {
   }
 }
 
-/**
- * Whether the chips listed for `listados` show the same as chips built for
- * `marcadores`: a chip shows its place in the list, its colour and its note.
- * @param {Pick<Marcador, "color" | "nota">[]} listados @param {Marcador[]} marcadores
- */
-export function mismasFichas(listados, marcadores) {
-  return listados.length === marcadores.length && marcadores.every((m, i) => m.color === listados[i].color && m.nota === listados[i].nota);
-}
-
 /** @param {HTMLElement} boton @param {boolean} pulsado */
 function marcarPulsado(boton, pulsado) {
   boton.classList.toggle("active", pulsado);
@@ -200,11 +192,7 @@ export class PanelVista {
     this.modo = "mover";
     this.deslizadores = crearDeslizadores(panel);
     this.superposicion = superposicion;
-    /**
-     * What the marker list shows, one entry per chip; null until it is first listed.
-     * @type {Pick<Marcador, "color" | "nota">[] | null}
-     */
-    this.listados = null;
+    this.lista = new ListaFichas(this.parte("marcadores"), (m, i) => this.ficha(m, i), textoFicha);
     this.conectar();
   }
 
@@ -429,24 +417,12 @@ export class PanelVista {
   }
 
   /**
-   * Rebuilds the marker list from the panel's markers. When the list already
-   * shows exactly these markers (same count, and the same colour and note at
-   * every position) the chips on screen are what a rebuild would give, so they
-   * stay: a slider step with long lists does not rebuild and lay out every chip.
+   * Rebuilds the marker list from the panel's markers: the chips in or near
+   * the list's scrolling box are built anew, the others are stood for by the
+   * space they take.
    */
   listarMarcadores() {
-    const { p } = this;
-    if (this.listados && mismasFichas(this.listados, p.marcadores)) return;
-    const lista = this.parte("marcadores");
-    if (p.marcadores.length > 0) {
-      lista.replaceChildren(...p.marcadores.map((m, i) => this.ficha(m, i)));
-    } else {
-      const vacio = document.createElement("div");
-      vacio.className = "markers-empty";
-      vacio.textContent = textoSinMarcadores(p.id);
-      lista.replaceChildren(vacio);
-    }
-    this.listados = p.marcadores.map(({ color, nota }) => ({ color, nota }));
+    this.lista.mostrar(this.p.marcadores, textoSinMarcadores(this.p.id));
   }
 
   /** @param {Marcador} marcador @param {number} posicion */

@@ -9,7 +9,6 @@ import {
   restablecer,
   textoArchivo,
   textoFicha,
-  mismasFichas,
   Pulsacion,
 } from "../../../ui/interaction/panel.js";
 
@@ -127,23 +126,6 @@ test("the file-name line tells a loaded image, an expected one, or none", () => 
 test("a chip reads the number and, when there is one, the note after an em dash", () => {
   assert.equal(textoFicha(3, ""), "#3");
   assert.equal(textoFicha(2, "bifurcación"), "#2 — bifurcación");
-});
-
-test("a listed marker list counts as current only when every chip would read and look the same", () => {
-  const m = (nota, color = "#06b6d4", nx = 0.5) => ({ nx, ny: 0.5, color, nota });
-  const listados = [{ color: "#06b6d4", nota: "uno" }, { color: "#06b6d4", nota: "dos" }];
-  const casos = [
-    { caso: "the same markers", marcadores: [m("uno"), m("dos")], igual: true },
-    { caso: "moved markers: a chip shows no position on the image", marcadores: [m("uno", "#06b6d4", 0.9), m("dos", "#06b6d4", 0.1)], igual: true },
-    { caso: "a note changed", marcadores: [m("uno"), m("otra")], igual: false },
-    { caso: "a colour changed", marcadores: [m("uno"), m("dos", "#ef4444")], igual: false },
-    { caso: "the two swapped", marcadores: [m("dos"), m("uno")], igual: false },
-    { caso: "one marker more", marcadores: [m("uno"), m("dos"), m("tres")], igual: false },
-    { caso: "the last one removed", marcadores: [m("uno")], igual: false },
-    { caso: "all removed", marcadores: [], igual: false },
-  ];
-  for (const { caso, marcadores, igual } of casos) assert.equal(mismasFichas(listados, marcadores), igual, caso);
-  assert.equal(mismasFichas([], []), true, "an empty list still shows the empty line");
 });
 
 test("a press counts as a click while the length of its path stays within 4 px", () => {
