@@ -29,7 +29,7 @@ constexpr const char* PYTHON = "/usr/bin/python3";
 // block around the centre. Uniform areas, so that a pixel read anywhere inside
 // one has a colour the filter formula gives exactly. With `raya`, also a black
 // line three pixels wide from top to bottom, right of the red block: a detail
-// that only a copy at full resolution keeps.
+// that only a drawing from the print's own pixels keeps when zoomed in.
 struct Huella {
   std::string nombre;
   int ancho, alto;
@@ -144,19 +144,48 @@ inline void instalarAyudas(Ventana& v) {
     window.__ERRORES__ = [];
     addEventListener("error", (e) => __ERRORES__.push(String(e.message)));
     addEventListener("unhandledrejection", (e) => __ERRORES__.push(String(e.reason)));
+    // The prints are drawn on the GPU on a canvas under each panel's 2D canvas,
+    // and that drawing is gone once shown: every canvas the GPU cleared within a
+    // frame callback is copied right after it, and a panel reads as its 2D
+    // canvas over that copy.
+    const dibujados = new Set();
+    const copias = new WeakMap();
+    const borrar = WebGL2RenderingContext.prototype.clear;
+    WebGL2RenderingContext.prototype.clear = function (mascara) {
+      dibujados.add(this.canvas);
+      return borrar.call(this, mascara);
+    };
+    const pedir = requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (tarea) => pedir((t) => {
+      tarea(t);
+      for (const c of dibujados) {
+        const copia = new OffscreenCanvas(c.width, c.height);
+        copia.getContext("2d").drawImage(c, 0, 0);
+        copias.set(c, copia);
+      }
+      dibujados.clear();
+    });
+    const compuesto = (id) => {
+      const lienzo = parte(id, "lienzo");
+      const salida = new OffscreenCanvas(lienzo.width, lienzo.height).getContext("2d");
+      const copia = copias.get(parte(id, "lienzo-imagen"));
+      if (copia) salida.drawImage(copia, 0, 0);
+      salida.drawImage(lienzo, 0, 0);
+      return salida;
+    };
     window.__P__ = {
       parte,
       texto: (id, nombre) => parte(id, nombre).textContent,
-      // A pixel of a panel's canvas at a point in layout pixels: [r, g, b, a].
+      // A pixel of a panel as shown at a point in layout pixels: [r, g, b, a].
       pixel(id, x, y) {
         const lienzo = parte(id, "lienzo");
         const razon = lienzo.width / lienzo.clientWidth;
-        return [...lienzo.getContext("2d").getImageData(Math.floor(x * razon), Math.floor(y * razon), 1, 1).data];
+        return [...compuesto(id).getImageData(Math.floor(x * razon), Math.floor(y * razon), 1, 1).data];
       },
-      // A digest of every pixel of a panel's canvas.
+      // A digest of every pixel of a panel as shown.
       async huella(id) {
         const lienzo = parte(id, "lienzo");
-        const { data } = lienzo.getContext("2d").getImageData(0, 0, lienzo.width, lienzo.height);
+        const { data } = compuesto(id).getImageData(0, 0, lienzo.width, lienzo.height);
         const resumen = new Uint8Array(await crypto.subtle.digest("SHA-256", data));
         return [...resumen].map((b) => b.toString(16).padStart(2, "0")).join("");
       },

@@ -230,8 +230,8 @@ TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
   });
 }
 
-// A print larger than its canvas is shown filtered at the canvas's resolution
-// first; zoomed in, the copy filtered at full resolution replaces it.
+// A print larger than its canvas is shown filtered, and zoomed in it shows its
+// own pixels, filtered, at full detail.
 TEST(Usuario, UnaHuellaGrandeSeVeFiltradaYAlAmpliarANitidezCompleta) {
   prueba::Carpeta carpeta;
   const Huella h{"grande.png", 2400, 1800, true};
@@ -245,7 +245,7 @@ TEST(Usuario, UnaHuellaGrandeSeVeFiltradaYAlAmpliarANitidezCompleta) {
     deslizar(v, "__P__.parte('A', 'zoom')", 3);
     EXPECT_EQ(v.js("return __P__.texto('A', 'zoom-valor');").valor, "\"300%\"");
     // The black line, 2.4 layout pixels wide at this zoom, is black in its middle
-    // only when drawn from the full copy.
+    // only when drawn from the print's own pixels.
     const Punto raya = enLienzo(l, h, RAYA + 1.5 / h.ancho, 0.5, 0, 3);
     EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", raya), {0, 0, 0, 255}, 40); }, 10))
         << pixelEn(v, "A", raya);

@@ -81,6 +81,25 @@ async function imagen(ancho, alto, color, nombre = "prueba.png") {
   return { identidad: { nombre, sha256: null }, fuente, ancho, alto };
 }
 
+/**
+ * Draws layers on a fresh GPU canvas of the view's size at ratio 1 and reads
+ * its drawing buffer back at once with readPixels. The pixels are as the
+ * buffer holds them, premultiplied; `pixel` takes rows from the top.
+ * @param {import("../../ui/view/geometria.js").Capa[]} lista @param {{ ancho: number, alto: number }} vista
+ */
+function leerGpu(lista, vista) {
+  const lienzo = document.createElement("canvas");
+  const pintor = gpu.pintorGpu(lienzo, () => {});
+  if (!pintor) throw new Error("sin WebGL2");
+  pintor.dibujar(lista, vista, 1);
+  const { gl } = pintor;
+  const { width: w, height: h } = lienzo;
+  const datos = new Uint8Array(w * h * 4);
+  gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, datos);
+  gl.getExtension("WEBGL_lose_context")?.loseContext();
+  return { maximo: pintor.maximo, pixel: (x, y) => [...datos.subarray(4 * ((h - 1 - y) * w + x), 4 * ((h - 1 - y) * w + x) + 4)] };
+}
+
 const uniforme = (rgba) => () => rgba;
 
 /** A checkerboard of black and white squares of the given side: fine detail that any reduced copy loses. */
@@ -130,6 +149,6 @@ function grabadora(ctx) {
 
 window.__DIBUJO__ = {
   estado, geometria, dibujo, filtro, lupa, gpu,
-  escenario, imagen, uniforme, tablero, cuadro, pixel, grabadora,
+  escenario, imagen, uniforme, tablero, cuadro, pixel, grabadora, leerGpu,
   filtroDeReferencia, COLORES_PRUEBA, AJUSTES_PRUEBA,
 };

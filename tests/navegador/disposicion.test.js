@@ -264,6 +264,7 @@ const PARTES = [
   { parte: "deshacer", en: "toolbar-row", tipo: "boton", texto: "↩ Deshacer", tooltip: "Eliminar el último marcador" },
   { parte: "limpiar", en: "toolbar-row", tipo: "boton", texto: "🗑 Limpiar", tooltip: "Borrar todos los marcadores de este panel", clase: "danger" },
   { parte: "marco", en: "panel", tipo: "caja", clase: "viewport-wrap" },
+  { parte: "lienzo-imagen", en: "viewport-wrap", tipo: "lienzo", clase: "image-canvas" },
   { parte: "lienzo", en: "viewport-wrap", tipo: "lienzo", clase: "main-canvas" },
   { parte: "marcadores", en: "panel", tipo: "caja", clase: "markers-list" },
 ];
@@ -390,6 +391,7 @@ test("the viewport is never under 430 high; it takes the free height and the pag
         const lienzo = await caja(pagina, `${PANEL_A} .main-canvas`);
         assert.ok(marco.height >= 430, `${caso}: ${marco.height}`);
         assert.deepEqual(lienzo, marco, `${caso}: the canvas covers the viewport`);
+        assert.deepEqual(await caja(pagina, `${PANEL_A} .image-canvas`), marco, `${caso}: the image canvas lies exactly under it`);
         const pagina_alto = await pagina.evaluate(() => document.documentElement.scrollHeight);
         assert.equal(pagina_alto > alto, desplaza, caso);
         if (!desplaza) {
