@@ -379,8 +379,10 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     const double px = std::round(la.x + borde.x - 10), py = std::round(la.y + borde.y);
     u.mover(px, py);
     ASSERT_TRUE(esperarPagina(v, "!document.getElementById('lupa').hidden", 5));
+    // 18 pixels below and right of the pointer, held 8 pixels inside the window's bottom edge.
+    const int arriba = std::min(int(py) + 18, std::stoi(v.js("return innerHeight;").valor) - 170 - 8);
     EXPECT_EQ(v.js("const l = document.getElementById('lupa'); return [l.style.left, l.style.top];").valor,
-              "[\"" + std::to_string(int(px) + 18) + "px\",\"" + std::to_string(int(py) + 18) + "px\"]");
+              "[\"" + std::to_string(int(px) + 18) + "px\",\"" + std::to_string(arriba) + "px\"]");
     EXPECT_TRUE(parecido(lupa(v, 85 + 18, 90), filtrado(FONDO, 100, 100, 100, false)));
     EXPECT_TRUE(parecido(lupa(v, 85 + 32, 90), filtrado(ROJO, 100, 100, 100, false)));
     // Outside its circle, in the corners, the loupe's picture is clear.
