@@ -115,3 +115,22 @@ try {
   servidor.close();
   rmSync(carpeta, { recursive: true, force: true });
 }
+
+// Pictures too large, refused from their header, and the large files above, as
+// the page lives them in each engine: time to the first frame after the
+// message or the decoded picture, and the longest frame gap meanwhile (meta:
+// message within 500 ms, no gap above 100 ms).
+{
+  const { medirEnMotores } = await import("./intake-motores.js");
+  const { png } = await import("../tests/ui/intake/archivos.js");
+  const enorme = png({ ancho: 16384, alto: 16384 });
+  const archivos = { "enorme.png": enorme, "enorme-cortada.png": enorme.subarray(0, 266), ...crearImagenes(RECETAS) };
+  const avisos = new Set(["enorme.png", "enorme-cortada.png"]);
+  for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(archivos, avisos, REPETICIONES)) {
+    console.log(`${motor}: página trivial en reposo, fotograma ${reposo.toFixed(1)} ms (el más largo ${peorReposo.toFixed(1)} ms)`);
+    for (const { nombre, tamano, resultado, ms, hueco, peorHueco } of filas) {
+      const medida = tamano < MB ? `${tamano} B` : `${(tamano / MB).toFixed(1)} MiB`;
+      console.log(`  ${`${nombre} (${medida})`.padEnd(30)}${ms.toFixed(1).padStart(8)} ms hasta el fotograma; hueco mayor ${hueco.toFixed(1)} ms (peor ${peorHueco.toFixed(1)})   ${resultado}`);
+    }
+  }
+}

@@ -339,7 +339,7 @@ export function puedeSerTransparente(bytes, mime) {
 }
 
 /** Longest run of checking between two turns of the event loop, in ms. */
-export const PRESUPUESTO_MS = 8;
+export const PRESUPUESTO_MS = 3;
 
 /** Lets the event loop run (input, frames) before the next stretch of work. */
 export function ceder() {
