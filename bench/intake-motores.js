@@ -8,12 +8,8 @@
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { createServer } from "node:http";
-import { build } from "esbuild";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { lanzarNavegador } from "../tests/navegador/pagina.js";
 
-const raiz = join(dirname(fileURLToPath(import.meta.url)), "..");
 export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser";
 
 /**
@@ -99,21 +95,15 @@ async function medirEnPagina({ archivos, repeticiones }) {
 }
 
 /**
- * Measures `archivos` (name → bytes; `aviso` names those refused with a
- * message) in Chromium and, when its MiniBrowser is there, in WebKitGTK.
- * @param {Record<string, Uint8Array>} archivos @param {Set<string>} avisos @param {number} repeticiones
+ * Measures `archivos` (name → bytes; `avisos` names those refused with a
+ * message) in Chromium and, when its MiniBrowser is there, in WebKitGTK, on a
+ * page that runs `guion`, a script that sets window.abrirImagen.
+ * @param {string} guion @param {Record<string, Uint8Array>} archivos @param {Set<string>} avisos @param {number} repeticiones
  */
-export async function medirEnMotores(archivos, avisos, repeticiones) {
-  const { outputFiles } = await build({
-    stdin: { contents: 'import { abrirImagen } from "./ui/intake/carga.js"; window.abrirImagen = abrirImagen;', resolveDir: raiz },
-    bundle: true,
-    format: "iife",
-    write: false,
-    logLevel: "warning",
-  });
+export async function medirEnMotores(guion, archivos, avisos, repeticiones) {
   const encargo = { archivos: Object.keys(archivos).map((nombre) => ({ nombre, aviso: avisos.has(nombre) })), repeticiones };
   const pagina = (auto) =>
-    `<!DOCTYPE html><meta charset="utf-8"><p>banco</p><script>${outputFiles[0].text}</script>` +
+    `<!DOCTYPE html><meta charset="utf-8"><p>banco</p><script>${guion}</script>` +
     (auto
       ? `<script>addEventListener("load", async () => {
           let cifras;

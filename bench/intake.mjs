@@ -126,7 +126,7 @@ try {
   const enorme = png({ ancho: 16384, alto: 16384 });
   const archivos = { "enorme.png": enorme, "enorme-cortada.png": enorme.subarray(0, 266), ...crearImagenes(RECETAS) };
   const avisos = new Set(["enorme.png", "enorme-cortada.png"]);
-  for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(archivos, avisos, REPETICIONES)) {
+  for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(outputFiles[0].text, archivos, avisos, REPETICIONES)) {
     console.log(`${motor}: página trivial en reposo, fotograma ${reposo.toFixed(1)} ms (el más largo ${peorReposo.toFixed(1)} ms)`);
     for (const { nombre, tamano, resultado, ms, hueco, peorHueco } of filas) {
       const medida = tamano < MB ? `${tamano} B` : `${(tamano / MB).toFixed(1)} MiB`;
