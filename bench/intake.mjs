@@ -116,15 +116,21 @@ try {
   rmSync(carpeta, { recursive: true, force: true });
 }
 
-// Pictures too large, refused from their header, and the large files above, as
-// the page lives them in each engine: time to the first frame after the
+// Pictures too large, refused from their header, the large files above and a
+// fully transparent picture, as the page lives them in each engine: time to the first frame after the
 // message or the decoded picture, and the longest frame gap meanwhile (meta:
 // message within 500 ms, no gap above 100 ms).
 {
   const { medirEnMotores } = await import("./intake-motores.js");
-  const { png } = await import("../tests/ui/intake/archivos.js");
+  const { png, pngTransparente } = await import("../tests/ui/intake/archivos.js");
   const enorme = png({ ancho: 16384, alto: 16384 });
-  const archivos = { "enorme.png": enorme, "enorme-cortada.png": enorme.subarray(0, 266), ...crearImagenes(RECETAS) };
+  const archivos = {
+    "enorme.png": enorme,
+    "enorme-cortada.png": enorme.subarray(0, 266),
+    ...crearImagenes(RECETAS),
+    // Nothing to see: the whole picture is looked at, and its data inflated to tell it from a failed decode.
+    "transparente.png": pngTransparente(4200, 4200),
+  };
   const avisos = new Set(["enorme.png", "enorme-cortada.png"]);
   for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(outputFiles[0].text, archivos, avisos, REPETICIONES)) {
     console.log(`${motor}: página trivial en reposo, fotograma ${reposo.toFixed(1)} ms (el más largo ${peorReposo.toFixed(1)} ms)`);

@@ -4,7 +4,7 @@ import { mismaIdentidad } from "../model/estado.js";
 import { avisar, preguntar } from "../dialogos.js";
 import { tipoImagen, BYTES_CABECERA } from "./tipo.js";
 import { sha256Hex } from "./huella.js";
-import { PRESUPUESTO_MS, archivoEntero, ceder, medidasAdmitidas, medidasDeclaradas, puedeSerTransparente } from "./estructura.js";
+import { PRESUPUESTO_MS, archivoEntero, ceder, medidasAdmitidas, medidasDeclaradas, vaciaDeVerdad } from "./estructura.js";
 import { preguntaMarcadores, decisionDeRespuesta } from "./preguntas.js";
 import { instalarImagen } from "./instalar.js";
 
@@ -72,7 +72,7 @@ async function abrirEntera(bytes, mime, medidas) {
       entero.status === "fulfilled" &&
       entero.value &&
       tieneLasMedidas(mapa, medidas, mime) &&
-      (puedeSerTransparente(bytes, mime) || (await muestraAlgo(mapa)))
+      ((await muestraAlgo(mapa)) || (await vaciaDeVerdad(bytes, mime)))
     ) {
       return { mapa, resumen: resumen.value };
     }
@@ -99,10 +99,10 @@ const FILAS_POR_PASO = 64;
 /**
  * Whether a decoded picture has at least one pixel that is not fully
  * transparent. Some web views (WebKitGTK among them) do not fail on a file
- * that they cannot decode but hand back a blank picture of the declared size;
- * for a file that cannot hold transparency, a picture with nothing to see is a
- * failed decode. The rows are looked at a band at a time, stopping at the first
- * visible pixel, so a real picture costs one band; the page runs between bands.
+ * that they cannot decode but hand back a blank picture of the declared size,
+ * so a picture with nothing to see is taken only when the file itself holds
+ * one. The rows are looked at a band at a time, stopping at the first visible
+ * pixel, so a real picture costs one band; the page runs between bands.
  * @param {ImageBitmap} mapa
  */
 async function muestraAlgo(mapa) {

@@ -330,12 +330,118 @@ export function medidasDeclaradas(bytes, mime) {
 }
 
 /**
- * Whether a file of this type can hold transparent pixels at all. A JPEG never
- * does: a decode of one that shows nothing failed.
- * @param {Uint8Array} bytes @param {string} mime
+ * Whether a picture that shows nothing is what the file really holds: the file
+ * can hold transparent pixels (a JPEG never does), and a PNG's picture data
+ * inflates whole into exactly the rows its header makes, each led by a known
+ * filter. Some web views hand back a blank picture for data they cannot
+ * decode; this tells such a failure from a picture that is truly transparent.
+ * @param {Uint8Array<ArrayBuffer>} bytes @param {string} mime
+ * @returns {Promise<boolean>}
  */
-export function puedeSerTransparente(bytes, mime) {
-  return FORMATOS[mime].transparencia(bytes);
+export async function vaciaDeVerdad(bytes, mime) {
+  if (!FORMATOS[mime].transparencia(bytes)) return false;
+  return mime !== "image/png" || datosPngEnteros(bytes);
+}
+
+/** Channels of each PNG colour type. @type {Record<number, number>} */
+const CANALES_PNG = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
+/** The seven passes of an interlaced PNG: first column and row, column and row steps. */
+const PASADAS_ADAM7 = [
+  [0, 0, 8, 8],
+  [4, 0, 8, 8],
+  [0, 4, 4, 8],
+  [2, 0, 4, 4],
+  [0, 2, 2, 4],
+  [1, 0, 2, 2],
+  [0, 1, 1, 2],
+];
+/** Largest PNG filter type (Paeth). */
+const ULTIMO_FILTRO = 4;
+/** Compressed bytes handed to the inflater at a time, which bounds the work of one step. */
+const PIEZA_COMPRIMIDA = 16 * 1024;
+
+/**
+ * The length of each row of a PNG's inflated picture data, its filter byte
+ * included, in the order the rows come (pass by pass when interlaced).
+ * @param {Uint8Array} bytes
+ * @returns {Generator<number, void>}
+ */
+function* filasPng(bytes) {
+  const ancho = u32be(bytes, 16);
+  const alto = u32be(bytes, 20);
+  const bits = bytes[24] * CANALES_PNG[bytes[25]];
+  const pasadas = bytes[28] === 1 ? PASADAS_ADAM7 : [[0, 0, 1, 1]];
+  for (const [x, y, pasoX, pasoY] of pasadas) {
+    const columnas = Math.ceil((ancho - x) / pasoX);
+    const filas = Math.ceil((alto - y) / pasoY);
+    if (columnas <= 0) continue;
+    for (let f = 0; f < filas; f++) yield 1 + Math.ceil((columnas * bits) / 8);
+  }
+}
+
+/**
+ * The data of every IDAT chunk, in pieces of at most PIEZA_COMPRIMIDA bytes.
+ * @param {Uint8Array<ArrayBuffer>} bytes
+ */
+function* piezasIdat(bytes) {
+  for (let i = FIRMA_PNG.length; i + 12 <= bytes.length; ) {
+    const largo = u32be(bytes, i);
+    const tipo = u32be(bytes, i + 4);
+    if (tipo === IEND) return;
+    if (tipo === IDAT) {
+      for (let p = i + 8; p < i + 8 + largo; p += PIEZA_COMPRIMIDA) yield bytes.subarray(p, Math.min(i + 8 + largo, p + PIEZA_COMPRIMIDA));
+    }
+    i += 12 + largo;
+  }
+}
+
+/**
+ * Whether a whole PNG's picture data is one zlib stream (its checksum right)
+ * that inflates into exactly its rows, each led by a known filter. The data is
+ * inflated a piece at a time and looked at as it comes, keeping nothing; the
+ * page runs between stretches of a few milliseconds.
+ * @param {Uint8Array<ArrayBuffer>} bytes
+ * @returns {Promise<boolean>}
+ */
+async function datosPngEnteros(bytes) {
+  if (!(bytes[25] in CANALES_PNG)) return false;
+  const filas = filasPng(bytes);
+  const inflado = new DecompressionStream("deflate");
+  const escritor = inflado.writable.getWriter();
+  const escritura = (async () => {
+    for (const pieza of piezasIdat(bytes)) await escritor.write(pieza);
+    await escritor.close();
+  })();
+  escritura.catch(() => {});
+  const lector = inflado.readable.getReader();
+  let restante = 0;
+  let desde = performance.now();
+  try {
+    for (;;) {
+      const { done, value } = await lector.read();
+      if (done) break;
+      for (let i = 0; i < value.length; ) {
+        if (restante === 0) {
+          const fila = filas.next();
+          if (fila.done === true || value[i] > ULTIMO_FILTRO) return false;
+          restante = fila.value;
+        }
+        const tomados = Math.min(restante, value.length - i);
+        restante -= tomados;
+        i += tomados;
+      }
+      if (performance.now() - desde >= PRESUPUESTO_MS) {
+        await ceder();
+        desde = performance.now();
+      }
+    }
+    await escritura;
+    return restante === 0 && filas.next().done === true;
+  } catch {
+    return false;
+  } finally {
+    lector.cancel().catch(() => {});
+  }
 }
 
 /** Longest run of checking between two turns of the event loop, in ms. */

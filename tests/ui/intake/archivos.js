@@ -16,22 +16,27 @@ export function trozoPng(tipo, datos = Buffer.alloc(0)) {
 }
 
 /** The 13 bytes of an IHDR. */
-export function ihdr(ancho, alto, profundidad = 1, color = 0) {
+export function ihdr(ancho, alto, profundidad = 1, color = 0, entrelazado = 0) {
   const datos = Buffer.alloc(13);
   datos.writeUInt32BE(ancho, 0);
   datos.writeUInt32BE(alto, 4);
-  datos.set([profundidad, color, 0, 0, 0], 8);
+  datos.set([profundidad, color, 0, 0, entrelazado], 8);
   return datos;
 }
 
 /**
  * A whole PNG: 1-bit grey (so that even a huge picture is a small file) unless
  * `filas` gives the raw rows, each led by its filter byte, for `profundidad`
- * and `color`. `antes` are chunks put between IHDR and IDAT.
+ * and `color`. `antes` are chunks put between IHDR and IDAT. The compressed
+ * data (`comprimido`, by default the rows deflated) is split over `partes`
+ * IDAT chunks.
  */
-export function png({ ancho, alto, profundidad = 1, color = 0, filas, antes = [] }) {
+export function png({ ancho, alto, profundidad = 1, color = 0, entrelazado = 0, filas, comprimido, partes = 1, antes = [] }) {
   const crudo = filas ?? Buffer.alloc((Math.ceil((ancho * profundidad) / 8) + 1) * alto);
-  return Buffer.concat([FIRMA_PNG, trozoPng("IHDR", ihdr(ancho, alto, profundidad, color)), ...antes, trozoPng("IDAT", deflateSync(crudo)), trozoPng("IEND")]);
+  const datos = comprimido ?? deflateSync(crudo);
+  const paso = Math.ceil(datos.length / partes);
+  const idat = Array.from({ length: partes }, (_, k) => trozoPng("IDAT", datos.subarray(k * paso, (k + 1) * paso)));
+  return Buffer.concat([FIRMA_PNG, trozoPng("IHDR", ihdr(ancho, alto, profundidad, color, entrelazado)), ...antes, ...idat, trozoPng("IEND")]);
 }
 
 /** A fully transparent 8-bit RGBA PNG: every pixel (0, 0, 0, 0). */

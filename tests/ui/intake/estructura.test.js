@@ -1,7 +1,8 @@
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
-import { archivoEntero, medidasAdmitidas, medidasDeclaradas } from "../../../ui/intake/estructura.js";
+import { deflateSync } from "node:zlib";
+import { archivoEntero, medidasAdmitidas, medidasDeclaradas, vaciaDeVerdad } from "../../../ui/intake/estructura.js";
 import { FIRMA_PNG, barridoJpeg, bmp, cuadroJpeg, ihdr, jpeg, png, pngTransparente, segmentoJpeg, trozoPng } from "./archivos.js";
 
 const PNG = "image/png";
@@ -166,4 +167,44 @@ describe("whole files", () => {
     assert.equal(entero, true);
     assert.equal(atendido, true);
   });
+});
+
+describe("pictures that show nothing", () => {
+  // 8-bit RGBA rows of 40 × 30: a filter byte and 160 bytes each.
+  const filas = (largo = 161 * 30) => Buffer.alloc(largo);
+  const rgba = (opciones) => png({ ancho: 40, alto: 30, profundidad: 8, color: 6, ...opciones });
+  const conFiltro = (filtro) => {
+    const f = filas();
+    f[161 * 7] = filtro;
+    return f;
+  };
+  const zlibAlterado = Buffer.from(deflateSync(conFiltro(4)));
+  zlibAlterado[zlibAlterado.length - 2] ^= 1;
+  const trnsGris = trozoPng("tRNS", Buffer.from([0, 0]));
+  // Interlaced 5 × 3 RGBA: its seven passes hold rows of 5, 5, 5, 13, 9, 9 and 21 bytes, 67 in all.
+  const entrelazada = (largo) => png({ ancho: 5, alto: 3, profundidad: 8, color: 6, entrelazado: 1, filas: Buffer.alloc(largo) });
+
+  const CASOS = [
+    { nombre: "PNG with alpha, fully transparent", bytes: rgba({ filas: filas() }), mime: PNG, vacia: true },
+    { nombre: "its data over three IDAT chunks, Paeth on a row", bytes: rgba({ filas: conFiltro(4), partes: 3 }), mime: PNG, vacia: true },
+    { nombre: "grey PNG whose transparent colour is every pixel's", bytes: png({ ancho: 40, alto: 30, profundidad: 8, antes: [trnsGris], filas: Buffer.alloc(41 * 30) }), mime: PNG, vacia: true },
+    { nombre: "interlaced, every pass whole", bytes: entrelazada(67), mime: PNG, vacia: true },
+    { nombre: "interlaced, one byte short", bytes: entrelazada(66), mime: PNG, vacia: false },
+    { nombre: "PNG without alpha or transparent colour", bytes: png({ ancho: 40, alto: 30, profundidad: 8, color: 2, filas: Buffer.alloc(121 * 30) }), mime: PNG, vacia: false },
+    { nombre: "data one byte short of the rows", bytes: rgba({ filas: filas(161 * 30 - 1) }), mime: PNG, vacia: false },
+    { nombre: "data one byte past the rows", bytes: rgba({ filas: filas(161 * 30 + 1) }), mime: PNG, vacia: false },
+    { nombre: "a row with an unknown filter", bytes: rgba({ filas: conFiltro(5) }), mime: PNG, vacia: false },
+    { nombre: "compressed data that fails its checksum", bytes: rgba({ comprimido: zlibAlterado }), mime: PNG, vacia: false },
+    { nombre: "compressed data cut short", bytes: rgba({ comprimido: deflateSync(filas()).subarray(0, 12) }), mime: PNG, vacia: false },
+    { nombre: "JPEG", bytes: jpeg({ ancho: 8, alto: 8 }), mime: JPEG, vacia: false },
+    { nombre: "BMP of 32 bits", bytes: bmp({ ancho: 8, alto: 8, bits: 32 }), mime: BMP, vacia: true },
+    { nombre: "BMP of 24 bits", bytes: bmp({ ancho: 8, alto: 8 }), mime: BMP, vacia: false },
+  ];
+  for (const { nombre, bytes, mime, vacia } of CASOS) {
+    test(nombre, async () => {
+      const archivo = new Uint8Array(bytes);
+      if (mime === PNG) assert.equal(await archivoEntero(archivo, mime), true, "the file is whole");
+      assert.equal(await vaciaDeVerdad(archivo, mime), vacia);
+    });
+  }
 });
