@@ -212,8 +212,7 @@ export class ListaFichas {
     const { reparto, marcadores, lista } = this;
     if (!reparto || marcadores.length !== reparto.notas.length) return;
     const { lineas } = reparto;
-    // The box may still be growing to its full height with these chips.
-    const vista = Math.max(lista.clientHeight, parseFloat(getComputedStyle(lista).maxHeight) || 0);
+    const vista = lista.clientHeight;
     const [primera, fin] = lineasEnBanda(lineas, lista.scrollTop - CERCA * vista, lista.scrollTop + (1 + CERCA) * vista);
     const desde = lineas.inicios[primera];
     const hasta = fin < lineas.inicios.length ? lineas.inicios[fin] : marcadores.length;

@@ -287,6 +287,40 @@ function conectarCabecera(app) {
 }
 
 /**
+ * Requests a redraw whenever a panel canvas's own laid-out size changes,
+ * whatever changed it (the window, the view mode, the bars or the list of its
+ * panel): each redraw gives the canvases backing stores of their laid-out size.
+ * @param {App} app
+ */
+function vigilarLienzos(app) {
+  const vigia = new ResizeObserver(() => pintar());
+  for (const id of IDS_PANELES) {
+    for (const lienzo of app.controladores[id].raiz.querySelectorAll("canvas")) vigia.observe(lienzo);
+  }
+}
+
+/**
+ * Keeps in the panel grid's `--alto-fila` the height that the window leaves its
+ * row below the bars: side by side, the style sheet makes each panel at least
+ * that high and no higher than its own content needs, so neither panel
+ * stretches to the other's. Follows the window and the bars; returns the
+ * measurement, to be taken again once the application is shown.
+ * @param {HTMLElement} paneles
+ */
+function vigilarFila(paneles) {
+  const medir = () => {
+    const estilo = getComputedStyle(paneles);
+    const arriba = paneles.getBoundingClientRect().top + window.scrollY;
+    const alto = document.documentElement.clientHeight - arriba - parseFloat(estilo.paddingTop) - parseFloat(estilo.paddingBottom);
+    paneles.style.setProperty("--alto-fila", `${Math.max(0, alto)}px`);
+  };
+  const vigia = new ResizeObserver(medir);
+  for (const barra of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll("#aplicacion > :not(#paneles)"))) vigia.observe(barra);
+  window.addEventListener("resize", medir);
+  return medir;
+}
+
+/**
  * Brings the window to life: the two panel controllers, the bars, the header,
  * the size watch, the window-wide drop guard and the close prompt.
  * @returns {App}
@@ -311,13 +345,15 @@ export function iniciar() {
   conectarCabecera(app);
   conectarTeclado(app);
 
-  new ResizeObserver(() => pintar()).observe(paneles);
+  vigilarLienzos(app);
+  const medirFila = vigilarFila(paneles);
 
   for (const tipo of ["dragover", "drop"]) window.addEventListener(tipo, (e) => e.preventDefault());
 
   anfitrion.alCerrar(() => confirmarCierre(app));
 
   elemento("aplicacion").hidden = false;
+  medirFila();
   app.sincronizarVista();
   return app;
 }
