@@ -232,23 +232,28 @@ async function main() {
     }
 
     // Where a letter typed at once after a click into another case field lands.
+    // Both fields are read with the focus elsewhere, so that no caret shows in either.
     console.log("\nletter typed after a click into the next case field");
     const interior = (r) => [r[0] + 6, r[1] + 5, r[2] - 12, r[3] - 10];
     const escribirEn = (campo, texto) => `m ${punto(lado[campo])} p 20 c 1 p 50 K Control_L k a U Control_L k BackSpace ${texto}`;
+    const aparte = `m ${Math.round(x0 + g.ventana[0] - 20)} ${punto(acerca).split(" ")[1]} p 20 c 1`;
     // Panel B zoomed in, so that a wheel step there is the costliest redraw.
     await orden(`haz m ${punto(lado.paneles.B.lienzo)} c 4 p 300 c 4 p 300 c 4 p 300 c 4`);
     await estable(lado.paneles.B.lienzo);
     for (const pausa of [0, 50, 150, 300]) {
       for (const ocupado of [false, true]) {
-        await orden(`haz ${escribirEn("operador", "")} ${escribirEn("caso", "k W")} p 800`);
+        await orden(`haz ${escribirEn("operador", "")} ${escribirEn("caso", "k W")} ${aparte} p 800`);
         await orden(`guarda caso ${zona(interior(lado.caso), 0)}`);
         await orden(`guarda operador ${zona(interior(lado.operador), 0)}`);
         const carga = ocupado ? `m ${punto(lado.paneles.B.lienzo)} c 4 p 20 c 5 ` : "";
-        await orden(`haz ${carga}m ${punto(lado.operador)} c 1 p ${pausa} k M p 1200`);
+        await orden(`haz m ${punto(lado.caso, 0.8)} c 1 p 300 ${carga}m ${punto(lado.operador)} c 1 p ${pausa} k M p 1200 ${aparte} p 800`);
         const enCaso = Number(await orden("difiere caso"));
         const enOperador = Number(await orden("difiere operador"));
-        const destino = enOperador > 60 ? "the clicked field" : enCaso > 40 ? "THE PREVIOUS FIELD" : "nowhere seen";
-        console.log(`  typed ${String(pausa).padStart(3)} ms after the click${ocupado ? ", right after two wheel steps on B (4000², zoomed)" : ""}: ${destino} (pixels changed: clicked ${enOperador}, previous ${enCaso})`);
+        const destino = enOperador > 20 ? "the clicked field" : enCaso > 20 ? "THE PREVIOUS FIELD" : "nowhere seen";
+        console.log(
+          `  typed ${String(pausa).padStart(3)} ms after the click${ocupado ? ", right after two wheel steps on B (4000², zoomed)" : ""}: ` +
+            `${destino} (pixels changed: clicked field ${enOperador}, previous field ${enCaso})`,
+        );
       }
     }
   } finally {
