@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iostream>
 #include <memory>
+#include <new>
 
 #include "core/documentos.h"
 #include "core/identidad.h"
@@ -40,6 +42,24 @@ std::optional<long long> enteroDe(const ValorJson& objeto, std::string_view clav
 
 bool esVentanaPrincipal(const std::string& etiqueta) {
   return etiqueta == VENTANA_PRINCIPAL.etiqueta;
+}
+
+// Builds a request's answer on a worker. Work that fails in any way answers
+// as a failure of this request; the process goes on.
+void enTrabajador(Trabajadores& trabajadores, Puente::Responder responder, std::function<Respuesta()> trabajo) {
+  trabajadores.encolar([responder = std::move(responder), trabajo = std::move(trabajo)] {
+    Respuesta respuesta;
+    try {
+      respuesta = trabajo();
+    } catch (const std::bad_alloc&) {
+      std::cerr << "veldorantika-print: sin memoria para una petición" << std::endl;
+      respuesta = respuestaFalla(500, "No hay memoria suficiente para completar la operación.");
+    } catch (const std::exception& error) {
+      std::cerr << "veldorantika-print: una petición falló: " << error.what() << std::endl;
+      respuesta = respuestaFalla(500, "Ocurrió un error inesperado en el programa.");
+    }
+    responder(std::move(respuesta));
+  });
 }
 
 }  // namespace
@@ -100,7 +120,7 @@ void Puente::atender(Peticion peticion, bool desdeVentanaPrincipal, Responder re
   // guardar_archivo waits for the user's dialog: it runs on a worker, and the
   // body moves into the task without a copy.
   auto pendiente = std::make_shared<Peticion>(std::move(peticion));
-  trabajadores_.encolar([this, pendiente, responderConOrigen]() { responderConOrigen(guardarArchivo(*pendiente, selector_)); });
+  enTrabajador(trabajadores_, responderConOrigen, [this, pendiente] { return guardarArchivo(*pendiente, selector_); });
 }
 
 Respuesta Puente::suscribir(const Peticion& peticion) {
@@ -137,20 +157,33 @@ void Puente::leerSoltados(const Peticion& peticion, const Responder& responder) 
   const auto args = argumentos(peticion);
   const auto token = args ? textoDe(*args, "token") : std::nullopt;
   if (!token) return responder(argumentosNoValidos("leer_soltados"));
-  auto archivos = soltados_.tomar(*token);
-  if (!archivos) return responder(respuestaFalla(403, "Los archivos soltados ya no están disponibles."));
-  // Dropped files may be large: they are read on a worker.
-  auto pendientes = std::make_shared<std::vector<ArchivoSoltado>>(std::move(*archivos));
-  trabajadores_.encolar([pendientes, responder]() { responder(respuestaSoltados(*pendientes)); });
+  // Without a file named, the list of the drop's files; with one, a piece of its bytes.
+  if (!args->miembro("archivo")) {
+    return enTrabajador(trabajadores_, responder, [soltados = soltados_, token = *token] {
+      auto lista = soltados->listar(token);
+      return lista ? std::move(*lista) : respuestaFalla(403, TEXTO_SOLTADOS_NO_DISPONIBLES);
+    });
+  }
+  const auto archivo = enteroDe(*args, "archivo");
+  const auto desde = enteroDe(*args, "desde");
+  const auto largo = enteroDe(*args, "largo");
+  if (!archivo || !desde || !largo || *archivo < 0 || *desde < 0 || *largo < 0)
+    return responder(argumentosNoValidos("leer_soltados"));
+  // Dropped files may lie on a slow disk: they are read on a worker.
+  enTrabajador(trabajadores_, responder,
+               [soltados = soltados_, token = *token, archivo = static_cast<std::uint64_t>(*archivo),
+                desde = static_cast<std::uint64_t>(*desde), largo = static_cast<std::uint64_t>(*largo)] {
+                 return soltados->trozo(token, archivo, desde, largo);
+               });
 }
 
 std::string Puente::registrarSoltados(std::vector<ArchivoSoltado> archivos) {
-  return soltados_.registrar(std::move(archivos));
+  return soltados_->registrar(std::move(archivos));
 }
 
 void Puente::olvidarPagina() {
   suscripciones_.clear();
-  soltados_.olvidar();
+  soltados_->olvidar();
 }
 
 }  // namespace veldorantika::nucleo

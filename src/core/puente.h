@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,8 @@ class Puente {
   std::vector<long long> retornos(std::string_view evento, std::string_view ventana) const;
 
   // Keeps the files of a drop on the window for the page, which fetches them
-  // once with leer_soltados and the token given here.
+  // with leer_soltados and the token given here: their list once, then their
+  // bytes piece by piece.
   std::string registrarSoltados(std::vector<ArchivoSoltado> archivos);
 
   // Drops every subscription and the kept drop: a new document in the web
@@ -84,7 +86,8 @@ class Puente {
   SelectorRuta& selector_;
   Trabajadores& trabajadores_;
   std::vector<Suscripcion> suscripciones_;
-  Soltados soltados_;
+  // Shared with the workers that read the dropped files.
+  std::shared_ptr<Soltados> soltados_ = std::make_shared<Soltados>();
   long long ultimoNumero_ = 0;
 };
 

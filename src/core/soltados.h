@@ -1,9 +1,17 @@
 // Files that the user dropped on the window, for web views that do not hand
 // dropped files to the page themselves. The host keeps only the last drop,
-// under a token that names it; the page gets its files once, by that token,
-// and can name no path of its own.
+// under a token that names it; the page asks by that token for the list of
+// its files once, then for their bytes piece by piece, and can name no path
+// of its own.
+//
+// Nothing here blocks on what the user dropped: a file that is not a regular
+// file (a pipe, a device, a socket, a folder) is left out without being
+// opened, and a file larger than the comparator reads is listed but never read.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,30 +21,56 @@
 
 namespace veldorantika::nucleo {
 
+// The largest file whose bytes the page may fetch.
+inline constexpr std::uint64_t MAX_BYTES_SOLTADO = 512ull << 20;
+// The largest piece of a file served by one request.
+inline constexpr std::uint64_t MAX_BYTES_TROZO = 16ull << 20;
+
 struct ArchivoSoltado {
   std::string ruta;    // where it lies
   std::string nombre;  // its name as text, as the page's File shows it
   std::string tipo;    // its content type, "" when unknown
 };
 
+// A dropped regular file as it was when listed; its pieces are read only
+// while it is still that file.
+struct ArchivoListado {
+  ArchivoSoltado archivo;
+  std::uint64_t tamano = 0;
+  long long modificado = 0;  // milliseconds since 1970
+  std::uint64_t dispositivo = 0, nodo = 0;
+};
+
+// The last drop. registrar and olvidar run on the main thread; the answers
+// are built on workers, so every member is kept under a lock.
 class Soltados {
  public:
   // Keeps a new drop in place of the previous one and gives its token.
   std::string registrar(std::vector<ArchivoSoltado> archivos);
-  // The files of the drop named by the token, once.
-  std::optional<std::vector<ArchivoSoltado>> tomar(std::string_view token);
   void olvidar();
 
+  // The list of the drop's files, once per token: a JSON list
+  // [{"nombre", "tipo", "tamano", "modificado"}], with the files that are not
+  // regular files or cannot be opened left out. It opens each file once to
+  // look at it. Gives nothing when the token names no drop or was used.
+  std::optional<Respuesta> listar(std::string_view token);
+
+  // Up to `largo` bytes from offset `desde` of the listed file number
+  // `archivo` of the drop named by `token`, as a raw body: the rest of the
+  // file when less is left. A failure when the token names no drop, the file
+  // is not listed or too large, the range lies outside it, or the file
+  // changed since it was listed.
+  Respuesta trozo(std::string_view token, std::uint64_t archivo, std::uint64_t desde, std::uint64_t largo);
+
  private:
+  std::mutex mutex_;
   std::string token_;
+  bool listado_ = false;
   std::vector<ArchivoSoltado> archivos_;
+  std::vector<ArchivoListado> listados_;
 };
 
-// Reads the files for the page. The body holds each file's bytes in order,
-// then a JSON list [{"nombre", "tipo", "tamano", "modificado"}] describing
-// them (modificado in milliseconds since 1970), then the JSON's length in
-// bytes as four bytes, most significant first. A file that is not a regular
-// file or cannot be read is left out.
-Respuesta respuestaSoltados(const std::vector<ArchivoSoltado>& archivos);
+// Files the page can no longer fetch: another drop or another page came.
+inline constexpr std::string_view TEXTO_SOLTADOS_NO_DISPONIBLES = "Los archivos soltados ya no están disponibles.";
 
 }  // namespace veldorantika::nucleo

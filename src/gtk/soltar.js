@@ -4,7 +4,7 @@
 // script fires at the element under the pointer the DOM drag events that a
 // browser fires: dragenter, dragover, dragleave and, when the last dragover
 // was cancelled, drop, with a DataTransfer of real File objects whose bytes it
-// fetched from the host by the drop's single-use token.
+// fetched from the host by the drop's token.
 (() => {
   const BASE = "ipc://localhost/";
   /** @type {Element | null} */
@@ -54,23 +54,92 @@
     aceptado = disparar("dragover", destino, x, y, transferenciaEnCurso());
   }
 
-  async function archivosSoltados(token) {
+  // The largest file read, and how a file is fetched: its head first, so that
+  // a file that is no image is refused before the rest travels, then pieces
+  // that the host reads off its main thread, kept as Blobs so that the bytes
+  // need not pass through this page to make the File.
+  const MAX_BYTES = 512 * 1024 * 1024;
+  const BYTES_CABEZA = 64 * 1024;
+  const BYTES_TROZO = 8 * 1024 * 1024;
+  const TROZOS_A_LA_VEZ = 4;
+  // The leading bytes of the images that are read: PNG, JPEG and BMP.
+  const FIRMAS = [[0x89, 0x50, 0x4e, 0x47], [0xff, 0xd8, 0xff], [0x42, 0x4d]];
+
+  async function pedir(args) {
     const respuesta = await fetch(BASE + "leer_soltados", {
       method: "POST",
       headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ token }),
+      body: JSON.stringify(args),
     });
     if (!respuesta.ok) throw new Error(await respuesta.text());
-    const bytes = new Uint8Array(await respuesta.arrayBuffer());
-    const largo = new DataView(bytes.buffer).getUint32(bytes.length - 4);
-    const fin = bytes.length - 4 - largo;
-    const indice = JSON.parse(new TextDecoder().decode(bytes.subarray(fin, bytes.length - 4)));
-    const archivos = [];
-    let inicio = 0;
-    for (const { nombre, tipo, tamano, modificado } of indice) {
-      archivos.push(new File([bytes.subarray(inicio, inicio + tamano)], nombre, { type: tipo, lastModified: modificado }));
-      inicio += tamano;
+    return respuesta;
+  }
+
+  async function trozo(token, archivo, desde, largo) {
+    const parte = await (await pedir({ token, archivo, desde, largo })).blob();
+    if (parte.size !== largo) throw new Error(`Llegaron ${parte.size} de ${largo} bytes del archivo soltado.`);
+    return parte;
+  }
+
+  /** @param {Uint8Array} bytes */
+  const esImagen = (bytes) => FIRMAS.some((firma) => firma.every((b, i) => bytes[i] === b));
+
+  // A file too large to be read: it tells its size, and its bytes are never fetched.
+  class ArchivoNoLeido extends File {
+    #tamano;
+    constructor(nombre, tamano, opciones) {
+      super([], nombre, opciones);
+      this.#tamano = tamano;
     }
+    get size() {
+      return this.#tamano;
+    }
+    #rechazo() {
+      return Promise.reject(new DOMException(`El archivo pasa de ${MAX_BYTES} bytes.`, "NotReadableError"));
+    }
+    arrayBuffer() {
+      return this.#rechazo();
+    }
+    text() {
+      return this.#rechazo();
+    }
+    bytes() {
+      return this.#rechazo();
+    }
+    stream() {
+      throw new DOMException(`El archivo pasa de ${MAX_BYTES} bytes.`, "NotReadableError");
+    }
+    slice() {
+      throw new DOMException(`El archivo pasa de ${MAX_BYTES} bytes.`, "NotReadableError");
+    }
+  }
+
+  // One listed file: whole when it is an image; only its head when it is not,
+  // which is all that shows that it is not.
+  async function archivoSoltado(token, numero, { nombre, tipo, tamano, modificado }) {
+    const opciones = { type: tipo, lastModified: modificado };
+    if (tamano > MAX_BYTES) return new ArchivoNoLeido(nombre, tamano, opciones);
+    const cabeza = await trozo(token, numero, 0, Math.min(tamano, BYTES_CABEZA));
+    const partes = [cabeza];
+    if (cabeza.size < tamano && esImagen(new Uint8Array(await cabeza.slice(0, 4).arrayBuffer()))) {
+      const desdes = [];
+      for (let desde = cabeza.size; desde < tamano; desde += BYTES_TROZO) desdes.push(desde);
+      let siguiente = 0;
+      const leer = async () => {
+        while (siguiente < desdes.length) {
+          const i = siguiente++;
+          partes[i + 1] = await trozo(token, numero, desdes[i], Math.min(BYTES_TROZO, tamano - desdes[i]));
+        }
+      };
+      await Promise.all(Array.from({ length: TROZOS_A_LA_VEZ }, leer));
+    }
+    return new File(partes, nombre, opciones);
+  }
+
+  async function archivosSoltados(token) {
+    const lista = await (await pedir({ token })).json();
+    const archivos = [];
+    for (const [numero, entrada] of lista.entries()) archivos.push(await archivoSoltado(token, numero, entrada));
     return archivos;
   }
 

@@ -1,9 +1,13 @@
-// Dropped files kept for the page: one drop at a time, fetched once by its
-// token, and framed with their names, types, sizes and dates.
+// Dropped files kept for the page: one drop at a time, listed once by its
+// token, read piece by piece; nothing dropped can make the host wait or
+// allocate what it cannot hold.
 #include "core/soltados.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,83 +44,158 @@ long long modificado(const std::string& ruta) {
   return static_cast<long long>(datos.st_mtim.tv_sec) * 1000 + datos.st_mtim.tv_nsec / 1000000;
 }
 
-// The framed body split back into its index and its bytes.
-struct Enmarcado {
-  n::ValorJson indice;
-  std::string bytes;
-};
-
-Enmarcado desenmarcar(const n::Respuesta& r) {
-  const auto& c = r.cuerpo;
-  EXPECT_GE(c.size(), 4u);
-  const std::size_t largo = (std::size_t(c[c.size() - 4]) << 24) | (std::size_t(c[c.size() - 3]) << 16) |
-                            (std::size_t(c[c.size() - 2]) << 8) | std::size_t(c[c.size() - 1]);
-  const std::size_t fin = c.size() - 4 - largo;
-  auto indice = n::leerJson(std::string(c.begin() + fin, c.end() - 4));
-  EXPECT_TRUE(indice.has_value());
-  return {indice.value_or(n::ValorJson()), std::string(c.begin(), c.begin() + fin)};
+std::string texto(const n::Respuesta& r) {
+  return std::string(r.cuerpo.begin(), r.cuerpo.end());
 }
 
-TEST(Soltados, UnTokenSirveUnaSolaVezYSoloParaLaUltimaSoltada) {
+// Lists within a time limit: listing must never wait on what was dropped.
+std::optional<n::Respuesta> listar(n::Soltados& soltados, const std::string& token) {
+  auto futuro = std::async(std::launch::async, [&] { return soltados.listar(token); });
+  if (futuro.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "listar se quedó esperando";
+    std::_Exit(1);  // the waiting thread cannot be left behind
+  }
+  return futuro.get();
+}
+
+std::string binario(std::size_t largo) {
+  std::string bytes(largo, '\0');
+  for (std::size_t i = 0; i < largo; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  return bytes;
+}
+
+TEST(Soltados, ElTokenListaUnaSolaVezYSoloLaUltimaSoltada) {
+  Carpeta carpeta;
+  const std::string a = carpeta.crear("a.png", "a");
   n::Soltados soltados;
-  const std::string primero = soltados.registrar({{"/tmp/a", "a", ""}});
-  const std::string segundo = soltados.registrar({{"/tmp/b", "b", ""}});
+  const std::string primero = soltados.registrar({{a, "a.png", ""}});
+  const std::string segundo = soltados.registrar({{a, "a.png", ""}});
   EXPECT_NE(primero, segundo);
   EXPECT_GE(segundo.size(), 32u);
-  EXPECT_FALSE(soltados.tomar(primero).has_value());
-  EXPECT_FALSE(soltados.tomar("").has_value());
-  const auto archivos = soltados.tomar(segundo);
-  ASSERT_TRUE(archivos.has_value());
-  EXPECT_EQ(archivos->at(0).ruta, "/tmp/b");
-  EXPECT_FALSE(soltados.tomar(segundo).has_value());
+  EXPECT_FALSE(listar(soltados, primero).has_value());
+  EXPECT_FALSE(listar(soltados, "").has_value());
+  EXPECT_EQ(soltados.trozo(segundo, 0, 0, 1).estado, 403) << "sus bytes, antes de listarla";
+  ASSERT_TRUE(listar(soltados, segundo).has_value());
+  EXPECT_FALSE(listar(soltados, segundo).has_value());
+  EXPECT_EQ(texto(soltados.trozo(segundo, 0, 0, 1)), "a");
+  EXPECT_EQ(soltados.trozo(primero, 0, 0, 1).estado, 403);
 
-  const std::string tercero = soltados.registrar({{"/tmp/c", "c", ""}});
   soltados.olvidar();
-  EXPECT_FALSE(soltados.tomar(tercero).has_value());
+  EXPECT_EQ(soltados.trozo(segundo, 0, 0, 1).estado, 403);
+  EXPECT_EQ(texto(soltados.trozo(segundo, 0, 0, 1)), n::TEXTO_SOLTADOS_NO_DISPONIBLES);
+  const std::string tercero = soltados.registrar({{a, "a.png", ""}});
+  soltados.olvidar();
+  EXPECT_FALSE(listar(soltados, tercero).has_value());
 }
 
-TEST(Soltados, LosBytesDeCadaArchivoEnOrdenConSuIndice) {
+// What is not a regular file is left out without being opened: a pipe with
+// no writer would hold an ordinary open() for ever.
+TEST(Soltados, LaListaDejaFueraLoQueNoEsUnArchivoSinAbrirlo) {
   Carpeta carpeta;
-  std::string binario(70000, '\0');
-  for (std::size_t i = 0; i < binario.size(); ++i) binario[i] = static_cast<char>(i * 7 + 3);
-  const std::string huella = carpeta.crear("huella.png", binario);
-  const std::string notas = carpeta.crear("notas.txt", "hola");
+  const std::string huella = carpeta.crear("huella.png", binario(70000));
   const std::string vacio = carpeta.crear("vacío", "");
   mkdir((carpeta / "subcarpeta").c_str(), 0755);
+  ASSERT_EQ(mkfifo((carpeta / "tubo.png").c_str(), 0644), 0);
+  ASSERT_EQ(symlink(huella.c_str(), (carpeta / "enlace.png").c_str()), 0);
+  ASSERT_EQ(symlink((carpeta / "tubo.png").c_str(), (carpeta / "enlace-al-tubo.png").c_str()), 0);
+  const int enchufe = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un direccion{};
+  direccion.sun_family = AF_UNIX;
+  const std::string rutaEnchufe = carpeta / "enchufe.png";
+  rutaEnchufe.copy(direccion.sun_path, sizeof direccion.sun_path - 1);
+  ASSERT_EQ(bind(enchufe, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion), 0);
 
-  const auto r = n::respuestaSoltados({{huella, "huella.png", "image/png"},
-                                       {carpeta / "no-existe", "no-existe", ""},
-                                       {carpeta / "subcarpeta", "subcarpeta", ""},
-                                       {notas, "notas.txt", "text/plain"},
-                                       {vacio, "vacío", ""}});
-  EXPECT_EQ(r.estado, 200);
-  EXPECT_EQ(r.tipo, "application/octet-stream");
-  const auto [indice, bytes] = desenmarcar(r);
-  EXPECT_TRUE(bytes == binario + "hola");
-
-  struct Esperado {
-    const char* nombre;
-    const char* tipo;
-    long long tamano;
-    std::string ruta;
-  };
-  const std::vector<Esperado> esperados = {
-      {"huella.png", "image/png", 70000, huella}, {"notas.txt", "text/plain", 4, notas}, {"vacío", "", 0, vacio}};
-  ASSERT_EQ(indice.tipo(), n::ValorJson::Tipo::Lista);
-  const std::string texto(r.cuerpo.begin() + static_cast<long>(bytes.size()), r.cuerpo.end() - 4);
-  std::string esperado = "[";
-  for (const auto& e : esperados) {
-    if (esperado.size() > 1) esperado += ",";
-    esperado += std::string("{\"nombre\":\"") + e.nombre + "\",\"tipo\":\"" + e.tipo + "\",\"tamano\":" +
-                std::to_string(e.tamano) + ",\"modificado\":" + std::to_string(modificado(e.ruta)) + "}";
-  }
-  EXPECT_EQ(texto, esperado + "]");
+  n::Soltados soltados;
+  const std::string token = soltados.registrar({{huella, "huella.png", "image/png"},
+                                                {carpeta / "tubo.png", "tubo.png", "image/png"},
+                                                {carpeta / "no-existe", "no-existe", ""},
+                                                {carpeta / "subcarpeta", "subcarpeta", ""},
+                                                {rutaEnchufe, "enchufe.png", ""},
+                                                {"/dev/zero", "zero", ""},
+                                                {carpeta / "enlace-al-tubo.png", "enlace-al-tubo.png", ""},
+                                                {carpeta / "enlace.png", "enlace.png", "image/png"},
+                                                {vacio, "vacío", ""}});
+  const auto r = listar(soltados, token);
+  close(enchufe);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->estado, 200);
+  EXPECT_EQ(r->tipo, "application/json");
+  const std::string fecha = std::to_string(modificado(huella));
+  EXPECT_EQ(texto(*r), "[{\"nombre\":\"huella.png\",\"tipo\":\"image/png\",\"tamano\":70000,\"modificado\":" + fecha +
+                           "},{\"nombre\":\"enlace.png\",\"tipo\":\"image/png\",\"tamano\":70000,\"modificado\":" +
+                           fecha + "},{\"nombre\":\"vacío\",\"tipo\":\"\",\"tamano\":0,\"modificado\":" +
+                           std::to_string(modificado(vacio)) + "}]");
+  EXPECT_EQ(texto(soltados.trozo(token, 1, 0, 5)), binario(5)) << "el enlace lee el archivo al que lleva";
+  EXPECT_EQ(soltados.trozo(token, 2, 0, 5).cuerpo.size(), 0u);
 }
 
-TEST(Soltados, SinArchivosQueLeerQuedaElIndiceVacio) {
-  const auto [indice, bytes] = desenmarcar(n::respuestaSoltados({}));
-  EXPECT_EQ(indice.tipo(), n::ValorJson::Tipo::Lista);
-  EXPECT_TRUE(bytes.empty());
+TEST(Soltados, LosTrozosReconstruyenElArchivoByteAByte) {
+  Carpeta carpeta;
+  const std::string bytes = binario(70001);
+  const std::string ruta = carpeta.crear("huella.png", bytes);
+  n::Soltados soltados;
+  const std::string token = soltados.registrar({{ruta, "huella.png", ""}});
+  ASSERT_TRUE(listar(soltados, token).has_value());
+  std::string leido;
+  for (std::uint64_t desde = 0; desde < bytes.size(); desde += 4096) {
+    const auto r = soltados.trozo(token, 0, desde, 4096);
+    ASSERT_EQ(r.estado, 200) << texto(r);
+    EXPECT_EQ(r.tipo, "application/octet-stream");
+    leido += texto(r);
+  }
+  EXPECT_TRUE(leido == bytes);
+  EXPECT_EQ(soltados.trozo(token, 0, bytes.size(), 4096).cuerpo.size(), 0u) << "al final no queda nada";
+
+  struct Caso {
+    std::uint64_t archivo, desde, largo;
+    int estado;
+  };
+  for (const Caso& c : {Caso{1, 0, 10, 400}, Caso{0, bytes.size() + 1, 1, 400},
+                        Caso{0, 0, n::MAX_BYTES_TROZO + 1, 400}, Caso{0, 0, n::MAX_BYTES_TROZO, 200}})
+    EXPECT_EQ(soltados.trozo(token, c.archivo, c.desde, c.largo).estado, c.estado)
+        << c.archivo << " " << c.desde << " " << c.largo;
+}
+
+// A sparse file of 64 GiB costs nothing on disk: listing tells its size and
+// reserves nothing for it, and its bytes are never read.
+TEST(Soltados, UnArchivoMayorQueElLimiteSeListaPeroNoSeLee) {
+  Carpeta carpeta;
+  const std::string justo = carpeta / "justo.png", grande = carpeta / "grande.png";
+  ASSERT_EQ(truncate(carpeta.crear("justo.png", "\x89PNG").c_str(), n::MAX_BYTES_SOLTADO), 0);
+  ASSERT_EQ(truncate(carpeta.crear("grande.png", "\x89PNG").c_str(), 64ll << 30), 0);
+  n::Soltados soltados;
+  const std::string token = soltados.registrar({{justo, "justo.png", ""}, {grande, "grande.png", ""}});
+  const auto r = listar(soltados, token);
+  ASSERT_TRUE(r.has_value());
+  const auto lista = n::leerJson(texto(*r));
+  ASSERT_TRUE(lista.has_value());
+  EXPECT_NE(texto(*r).find("\"tamano\":68719476736"), std::string::npos) << texto(*r);
+  EXPECT_EQ(texto(soltados.trozo(token, 0, n::MAX_BYTES_SOLTADO - 4, 16)), std::string(4, '\0'));
+  const auto refusado = soltados.trozo(token, 1, 0, 4);
+  EXPECT_EQ(refusado.estado, 413);
+  EXPECT_EQ(texto(refusado), "El archivo es demasiado grande.");
+}
+
+TEST(Soltados, UnArchivoQueCambioDespuesDeListarseNoSeLee) {
+  Carpeta carpeta;
+  const std::string cambia = carpeta.crear("cambia.png", "BM1234");
+  const std::string tubo = carpeta.crear("tubo.png", "BM1234");
+  const std::string borrado = carpeta.crear("borrado.png", "BM1234");
+  n::Soltados soltados;
+  const std::string token =
+      soltados.registrar({{cambia, "cambia.png", ""}, {tubo, "tubo.png", ""}, {borrado, "borrado.png", ""}});
+  ASSERT_TRUE(listar(soltados, token).has_value());
+  std::ofstream(cambia, std::ios::app) << "56";
+  ASSERT_EQ(unlink(tubo.c_str()), 0);
+  ASSERT_EQ(mkfifo(tubo.c_str(), 0644), 0);
+  ASSERT_EQ(unlink(borrado.c_str()), 0);
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    auto futuro = std::async(std::launch::async, [&] { return soltados.trozo(token, i, 0, 6); });
+    ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready) << i;
+    const auto r = futuro.get();
+    EXPECT_EQ(r.estado, 409) << i;
+    EXPECT_EQ(texto(r), "El archivo soltado cambió o desapareció mientras se leía.");
+  }
 }
 
 class VentanasQuietas : public n::Ventanas {
@@ -148,15 +227,22 @@ TEST(Soltados, ElPuenteLosEntregaPorSuTokenYNuncaPorUnaRuta) {
     EXPECT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     return futuro.get();
   };
+  const std::string conToken = R"({"token":")" + token + "\"";
 
   EXPECT_EQ(pedir(R"({"ruta":")" + ruta + R"("})").estado, 400);
   EXPECT_EQ(pedir(R"({"token":"0123456789abcdef0123456789abcdef"})").estado, 403);
-  const auto r = pedir(R"({"token":")" + token + R"("})");
-  ASSERT_EQ(r.estado, 200);
-  EXPECT_EQ(desenmarcar(r).bytes, "BM1234");
-  const auto otraVez = pedir(R"({"token":")" + token + R"("})");
+  const auto lista = pedir(conToken + "}");
+  ASSERT_EQ(lista.estado, 200);
+  EXPECT_NE(texto(lista).find("\"nombre\":\"huella.bmp\""), std::string::npos);
+  const auto otraVez = pedir(conToken + "}");
   EXPECT_EQ(otraVez.estado, 403);
-  EXPECT_EQ(std::string(otraVez.cuerpo.begin(), otraVez.cuerpo.end()), "Los archivos soltados ya no están disponibles.");
+  EXPECT_EQ(texto(otraVez), "Los archivos soltados ya no están disponibles.");
+
+  EXPECT_EQ(texto(pedir(conToken + R"(,"archivo":0,"desde":2,"largo":100})")), "1234");
+  for (const char* malos : {R"(,"archivo":0})", R"(,"archivo":0,"desde":-1,"largo":4})",
+                            R"(,"archivo":"0","desde":0,"largo":4})", R"(,"archivo":0,"desde":0.5,"largo":4})",
+                            R"(,"archivo":0,"desde":0,"largo":1e300})", R"(,"archivo":0,"ruta":"/etc/passwd"})"})
+    EXPECT_EQ(pedir(conToken + malos).estado, 400) << malos;
 
   const std::string olvidado = puente.registrarSoltados({{ruta, "huella.bmp", ""}});
   puente.olvidarPagina();

@@ -1,12 +1,18 @@
 // The worker pool: a task that waits (a save waiting for its dialog) never
-// holds up another one, and nothing queued is lost when the pool ends.
+// holds up another one, nothing queued is lost when the pool ends, a failing
+// task fails alone, and a task stuck for good does not hold up the end.
 #include "core/trabajadores.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <new>
+#include <stdexcept>
+
+#include "core/puente.h"
 
 namespace n = veldorantika::nucleo;
 
@@ -39,6 +45,82 @@ TEST(Trabajadores, AlTerminarCompletaTodoLoEncolado) {
       });
   }
   EXPECT_EQ(hechas.load(), 200);
+}
+
+TEST(Trabajadores, UnaTareaQueLanzaNoDetieneNadaMas) {
+  std::atomic<int> hechas{0};
+  {
+    n::Trabajadores trabajadores;
+    trabajadores.encolar([] { throw std::bad_alloc(); });
+    trabajadores.encolar([] { throw std::runtime_error("roto"); });
+    trabajadores.encolar([] { throw 7; });
+    for (int i = 0; i < 10; ++i) trabajadores.encolar([&] { ++hechas; });
+  }
+  EXPECT_EQ(hechas.load(), 10);
+}
+
+// A read that never returns, as from a pipe that nobody writes to.
+TEST(Trabajadores, UnaTareaAtascadaNoRetieneElFinal) {
+  int tubo[2];
+  ASSERT_EQ(pipe(tubo), 0);
+  std::atomic<bool> leyo{false};
+  const auto antes = std::chrono::steady_clock::now();
+  {
+    n::Trabajadores trabajadores;
+    trabajadores.encolar([&leyo, lectura = tubo[0]] {
+      char c;
+      leyo = read(lectura, &c, 1) == 1;
+    });
+  }
+  const auto duracion = std::chrono::steady_clock::now() - antes;
+  EXPECT_GE(duracion, n::Trabajadores::ESPERA_AL_TERMINAR);
+  EXPECT_LT(duracion, n::Trabajadores::ESPERA_AL_TERMINAR + std::chrono::seconds(3));
+  // Let go, so that the thread left behind ends before the test's variables go.
+  ASSERT_EQ(write(tubo[1], "x", 1), 1);
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!leyo && std::chrono::steady_clock::now() < hasta) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(leyo);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  close(tubo[0]);
+  close(tubo[1]);
+}
+
+class VentanasQuietas : public n::Ventanas {
+ public:
+  void destruirPrincipal() override {}
+};
+
+// The save dialog failing in the worst ways a dialog can.
+class SelectorQueLanza : public n::SelectorRuta {
+ public:
+  std::optional<std::string> elegir(const n::OpcionesDialogo&) override {
+    if (sinMemoria) throw std::bad_alloc();
+    throw std::runtime_error("el diálogo se rompió");
+  }
+  bool sinMemoria = true;
+};
+
+TEST(Trabajadores, UnaPeticionQueFallaSeRespondeComoFalla) {
+  VentanasQuietas ventanas;
+  SelectorQueLanza selector;
+  n::Trabajadores trabajadores;
+  n::Puente puente(ventanas, selector, trabajadores);
+  const auto guardar = [&] {
+    n::Peticion p{"POST", "ipc://localhost/guardar_archivo",
+                  {{"Origin", "veldorantika://localhost"}, {"Content-Type", "application/octet-stream"},
+                   {"nombre", "hoja.png"}},
+                  {{1, 2, 3}}};
+    std::promise<n::Respuesta> respuesta;
+    auto futuro = respuesta.get_future();
+    puente.atender(std::move(p), true, [&](n::Respuesta r) { respuesta.set_value(std::move(r)); });
+    EXPECT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto r = futuro.get();
+    EXPECT_EQ(r.estado, 500);
+    return std::string(r.cuerpo.begin(), r.cuerpo.end());
+  };
+  EXPECT_EQ(guardar(), "No hay memoria suficiente para completar la operación.");
+  selector.sinMemoria = false;
+  EXPECT_EQ(guardar(), "Ocurrió un error inesperado en el programa.");
 }
 
 }  // namespace

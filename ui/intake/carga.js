@@ -7,6 +7,7 @@ import { sha256Hex } from "./huella.js";
 import { PRESUPUESTO_MS, archivoEntero, ceder, medidasAdmitidas, medidasDeclaradas, vaciaDeVerdad } from "./estructura.js";
 import { preguntaMarcadores, decisionDeRespuesta } from "./preguntas.js";
 import { instalarImagen } from "./instalar.js";
+import { MAX_BYTES_IMAGEN, textoDemasiadoGrande } from "./tamano.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -25,6 +26,10 @@ export const TITULO_CARGA = "No se pudo abrir la imagen";
  * @returns {Promise<ImagenAbierta | null>}
  */
 export async function abrirImagen(archivo) {
+  if (archivo.size > MAX_BYTES_IMAGEN) {
+    await avisar(TITULO_CARGA, textoDemasiadoGrande(archivo.size));
+    return null;
+  }
   const bytes = new Uint8Array(await archivo.arrayBuffer());
   const tipo = tipoImagen(bytes.subarray(0, BYTES_CABECERA));
   if (!tipo.admitido) {
