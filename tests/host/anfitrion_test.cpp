@@ -250,8 +250,8 @@ TEST(Ventana, ControlYRuedaOMasYMenosNoAmplianLaPagina) {
     const std::string orden = "xdotool mousemove --window " + ventana + " 700 700 keydown ctrl click 4 click 4 click 5 "
                               "click 4 keyup ctrl key ctrl+plus ctrl+plus ctrl+equal ctrl+minus ctrl+plus";
     ASSERT_EQ(prueba::sistema(orden), 0);
-    prueba::esperar([] { return false; }, 1);
-    EXPECT_EQ(v.js("return [__RUEDA__ > 0, __TECLAS__ > 0];").valor, "[true,true]");
+    EXPECT_TRUE(prueba::esperar([&] { return v.js("return [__RUEDA__, __TECLAS__];").valor == "[4,5]"; }, 60))
+        << v.js("return [__RUEDA__, __TECLAS__];").valor;
     EXPECT_EQ(webkit_web_view_get_zoom_level(v.vista()), 1.0);
     EXPECT_EQ(v.js("return [innerWidth, innerHeight, visualViewport.scale];").valor, antes);
   });

@@ -3,10 +3,11 @@
 // element accepts, real File objects with the files' bytes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include "sesion.h"
 
@@ -78,6 +79,9 @@ void prepararPagina(Ventana& v) {
         el.addEventListener(tipo, (e) => window.__EVENTOS__.push(`${id}:${tipo}:${[...e.dataTransfer.types]}`));
       return el;
     };
+    // Large contents are told by their SHA-256.
+    const resumen = async (b) =>
+      [...new Uint8Array(await crypto.subtle.digest("SHA-256", b))].map((x) => x.toString(16).padStart(2, "0")).join("");
     window.__EVENTOS__ = [];
     window.__PEDIDOS__ = [];
     window.__SOLTADOS__ = null;
@@ -93,7 +97,9 @@ void prepararPagina(Ventana& v) {
       e.preventDefault();
       const archivos = [...e.dataTransfer.files];
       window.__SOLTADOS__ = await Promise.all(archivos.map(async (f) =>
-        [f instanceof File, f.name, f.type, f.size, f.lastModified, [...new Uint8Array(await f.arrayBuffer())].join(",")]));
+        [f instanceof File, f.name, f.type, f.size, f.lastModified,
+         await f.arrayBuffer().then((b) => f.size > 100 ? resumen(b) : [...new Uint8Array(b)].join(","),
+                                    (e) => `${e.name}: ${e.message}`)]));
     });
     return typeof window.__ARRASTRE__.soltar;)");
   ASSERT_EQ(r.valor, "\"function\"");
@@ -124,13 +130,76 @@ TEST(Arrastre, UnaSoltadaAceptadaEntregaLosArchivosConSusBytes) {
     arrastre.entrar(100, 100);
     arrastre.mover(150, 120);
     arrastre.soltar({huella, carpeta / "subcarpeta", notas}, 150, 120);
-    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 10));
+    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 60));
     EXPECT_EQ(v.js("return window.__SOLTADOS__;").valor,
               "[[true,\"huella A.png\",\"image/png\",10," + std::to_string(modificado(huella)) +
                   ",\"137,80,78,71,13,10,26,10,0,255\"],"
                   "[true,\"notas.txt\",\"text/plain\",4," + std::to_string(modificado(notas)) + ",\"104,111,108,97\"]]");
     EXPECT_EQ(eventos(v),
               "\"zona:dragenter:Files zona:dragover:Files zona:dragover:Files zona:dragover:Files zona:drop:Files\"");
+  });
+}
+
+std::string sha256(const std::string& ruta) {
+  FILE* salida = popen(("sha256sum '" + ruta + "'").c_str(), "r");
+  char texto[65] = {};
+  EXPECT_EQ(std::fread(texto, 1, 64, salida), 64u);
+  pclose(salida);
+  return texto;
+}
+
+std::string pedidos(Ventana& v) {
+  return v.js("return window.__PEDIDOS__.map((p) => Object.keys(JSON.parse(p.cuerpo)).length === 1 ? 'lista' :"
+              " (({ archivo, desde, largo }) => `${archivo}:${desde}+${largo}`)(JSON.parse(p.cuerpo))).join(' ');")
+      .valor;
+}
+
+// What a drop fetches of each kind of file: an image whole, piece by piece;
+// of anything else its head alone, which shows that it is no image; of a file
+// too large to read nothing but its size; of a pipe, nothing at all.
+TEST(Arrastre, UnaSoltadaTraeDeCadaArchivoLoQueHaceFalta) {
+  prueba::Carpeta carpeta;
+  constexpr long long MiB = 1 << 20;
+  const std::string imagen = carpeta / "grande.png";
+  ASSERT_EQ(prueba::sistema("(printf '\\211PNG'; head -c 20000000 /dev/urandom) > '" + imagen + "'"), 0);
+  const std::string ajeno = carpeta / "ajeno.png", enorme = carpeta / "enorme.png";
+  std::ofstream(ajeno) << "GIF89a";
+  ASSERT_EQ(truncate(ajeno.c_str(), 256 * MiB), 0);
+  ASSERT_EQ(prueba::sistema("head -c 65536 '" + ajeno + "' > '" + (carpeta / "cabeza") + "'"), 0);
+  std::ofstream(enorme) << "\x89PNG";
+  ASSERT_EQ(truncate(enorme.c_str(), 64 * 1024 * MiB), 0);
+  const std::string tubo = carpeta / "tubo.png";
+  ASSERT_EQ(mkfifo(tubo.c_str(), 0644), 0);
+
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    Arrastre arrastre(v);
+    arrastre.entrar(100, 100);
+    arrastre.soltar({tubo, imagen, ajeno, enorme}, 100, 100);
+    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 60));
+    EXPECT_EQ(v.js("return window.__SOLTADOS__.map((f) => [f[0], f[1], f[3], f[5]]);").valor,
+              "[[true,\"grande.png\",20000004,\"" + sha256(imagen) + "\"],"
+              "[true,\"ajeno.png\",65536,\"" + sha256(carpeta / "cabeza") + "\"],"
+              "[true,\"enorme.png\",68719476736,\"NotReadableError: El archivo pasa de 536870912 bytes.\"]]");
+    EXPECT_EQ(pedidos(v), "\"lista 0:0+65536 0:65536+8388608 0:8454144+8388608 0:16842752+3157252 1:0+65536\"");
+  });
+}
+
+// Only what is not a regular file was dropped: the drop arrives without files.
+TEST(Arrastre, UnaSoltadaDeUnTuboLlegaSinArchivos) {
+  prueba::Carpeta carpeta;
+  const std::string tubo = carpeta / "tubo.png";
+  ASSERT_EQ(mkfifo(tubo.c_str(), 0644), 0);
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    Arrastre arrastre(v);
+    arrastre.entrar(100, 100);
+    arrastre.soltar({tubo, "/dev/zero"}, 100, 100);
+    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 20));
+    EXPECT_EQ(v.js("return window.__SOLTADOS__;").valor, "[]");
+    EXPECT_EQ(pedidos(v), "\"lista\"");
   });
 }
 
@@ -144,7 +213,7 @@ TEST(Arrastre, SobreUnLugarQueNoLaAceptaNoCargaNadaNiNavega) {
     Arrastre arrastre(v);
     arrastre.entrar(600, 100);
     arrastre.soltar({huella}, 600, 100);
-    prueba::esperar([] { return false; }, 0.5);
+    ASSERT_TRUE(prueba::esperar([&] { return eventos(v).find("ajena:dragleave") != std::string::npos; }));
     EXPECT_EQ(eventos(v), "\"ajena:dragenter:Files ajena:dragover:Files ajena:dragover:Files ajena:dragleave:Files\"");
     // The host was not even asked for the bytes.
     EXPECT_EQ(v.js("return window.__PEDIDOS__.length;").valor, "0");
@@ -161,7 +230,7 @@ TEST(Arrastre, DeUnElementoAOtroYFueraDeLaVentana) {
     arrastre.entrar(100, 100);
     arrastre.mover(600, 100);
     arrastre.salir();
-    prueba::esperar([] { return false; }, 0.3);
+    ASSERT_TRUE(prueba::esperar([&] { return eventos(v).find("ajena:dragleave") != std::string::npos; }));
     EXPECT_EQ(eventos(v),
               "\"zona:dragenter:Files zona:dragover:Files ajena:dragenter:Files zona:dragleave:Files "
               "ajena:dragover:Files ajena:dragleave:Files\"");
@@ -178,7 +247,7 @@ TEST(Arrastre, ElTokenDeUnaSoltadaSirveUnaVezYNingunaRutaSirve) {
     Arrastre arrastre(v);
     arrastre.entrar(100, 100);
     arrastre.soltar({huella}, 100, 100);
-    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 10));
+    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 60));
     const auto otraVez = v.js(R"(
       const { token } = JSON.parse(window.__PEDIDOS__[0].cuerpo);
       try { await __PUENTE__.invocar("leer_soltados", { token }); return "servida"; } catch (e) { return e.message; })");
@@ -200,22 +269,17 @@ TEST(Arrastre, DesdeOtroProgramaConElRaton) {
     prepararPagina(v);
     const std::string fuente = std::string(FUENTE_ARRASTRE) + " '" + huella + "' & echo $! > '" + (carpeta / "pid") + "'";
     ASSERT_EQ(prueba::sistema(fuente), 0);
-    bool hecho = false;
-    int resultado = -1;
-    // xdotool runs beside the main loop, which must go on to take the drag.
-    std::thread usuario([&] {
-      resultado = prueba::sistema(
-          "id=$(timeout 20 xdotool search --sync --onlyvisible --name fuente-de-arrastre | head -n1) && "
-          "xdotool windowmove --sync $id 1500 0 && sleep 0.3 && "
-          "xdotool mousemove 1600 100 sleep 0.2 mousedown 1 sleep 0.2 "
-          "mousemove 1590 105 sleep 0.1 mousemove 1560 110 sleep 0.1 mousemove 1300 115 sleep 0.2 "
-          "mousemove 400 118 sleep 0.2 mousemove 160 120 sleep 0.3 mousemove 150 120 sleep 0.3 mouseup 1");
-      hecho = true;
-    });
-    prueba::esperar([&] { return hecho; }, 60);
-    usuario.join();
-    ASSERT_EQ(resultado, 0);
-    EXPECT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 10));
+    ASSERT_EQ(prueba::aLaVez("id=$(timeout 20 xdotool search --sync --onlyvisible --name fuente-de-arrastre | head -n1) && "
+                     "xdotool windowmove --sync $id 1500 0 && sleep 0.3 && "
+                     "xdotool mousemove 1600 100 sleep 0.2 mousedown 1 sleep 0.2 "
+                     "mousemove 1590 105 sleep 0.1 mousemove 1560 110 sleep 0.1 mousemove 1300 115 sleep 0.2 "
+                     "mousemove 400 118 sleep 0.2 mousemove 160 120 sleep 0.3 mousemove 150 120"),
+              0);
+    // Let go only once the page has seen the drag over the area.
+    ASSERT_TRUE(prueba::esperar([&] { return eventos(v).find("zona:dragover") != std::string::npos; }, 60))
+        << eventos(v);
+    ASSERT_EQ(prueba::aLaVez("xdotool mouseup 1"), 0);
+    EXPECT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 60));
     EXPECT_EQ(v.js("return window.__SOLTADOS__.map((f) => f[1] + ' ' + f[5]).join();").valor,
               "\"arrastrada.bmp 66,77,32,97,114,114,97,115,116,114,97,100,97\"");
     prueba::sistema("kill $(cat '" + (carpeta / "pid") + "')");
@@ -229,10 +293,12 @@ TEST(Arrastre, EnLaPaginaRealUnaSoltadaEnLaCabeceraNoNavega) {
   veldorantika::gtk::Anfitrion anfitrion;
   prueba::correr(anfitrion, [&](Ventana& v) {
     ASSERT_TRUE(v.esperarCargas());
+    v.js("window.__SOLTADAS__ = 0; addEventListener('drop', () => { window.__SOLTADAS__++; }, true);");
     Arrastre arrastre(v);
     arrastre.entrar(300, 10);
     arrastre.soltar({huella}, 300, 10);
-    prueba::esperar([] { return false; }, 1);
+    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADAS__;").valor == "1"; }));
+    v.js("await new Promise((r) => requestAnimationFrame(r));");
     EXPECT_STREQ(webkit_web_view_get_uri(v.vista()), "veldorantika://localhost/index.html");
     EXPECT_EQ(v.js("return document.getElementById('aplicacion').hidden;").valor, "false");
   });

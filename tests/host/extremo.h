@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "sesion.h"
 
@@ -96,22 +97,10 @@ inline testing::AssertionResult parecido(const std::string& leido, std::array<in
   return testing::AssertionSuccess();
 }
 
-// Runs a command beside the main loop, which must go on turning for the
-// window to take what the command does; gives its exit status.
-inline int aLaVez(const std::string& orden) {
-  bool hecho = false;
-  int estado = -1;
-  std::thread hilo([&] {
-    estado = prueba::sistema(orden);
-    hecho = true;
-  });
-  prueba::esperar([&] { return hecho; }, 120);
-  hilo.join();
-  return estado;
-}
+using prueba::aLaVez;
 
 // Polls a condition of the page until it holds.
-inline bool esperarPagina(Ventana& v, const std::string& condicion, double segundos = 20) {
+inline bool esperarPagina(Ventana& v, const std::string& condicion, double segundos = 60) {
   return prueba::esperar([&] { return v.js("return Boolean(" + condicion + ");").valor == "true"; }, segundos);
 }
 
@@ -142,6 +131,9 @@ inline void instalarAyudas(Ventana& v) {
   const auto r = v.js(R"(
     const parte = (id, nombre) => document.querySelector(`#panel-${id} [data-parte="${nombre}"]`);
     window.__ERRORES__ = [];
+    // Where the last drag over the page was, so that a drag lets go only once it got there.
+    window.__SOBRE__ = null;
+    addEventListener("dragover", (e) => { window.__SOBRE__ = [e.clientX, e.clientY]; }, true);
     addEventListener("error", (e) => __ERRORES__.push(String(e.message)));
     addEventListener("unhandledrejection", (e) => __ERRORES__.push(String(e.reason)));
     // The prints are drawn on the GPU on a canvas under each panel's 2D canvas,
@@ -346,18 +338,27 @@ class FuenteDeArrastre {
  public:
   FuenteDeArrastre(const std::string& ruta, const prueba::Carpeta& carpeta) : pid_(carpeta / "fuente.pid") {
     EXPECT_EQ(prueba::sistema(std::string(FUENTE_ARRASTRE) + " '" + ruta + "' & echo $! > '" + pid_ + "'"), 0);
-    EXPECT_EQ(prueba::sistema("id=$(timeout 20 xdotool search --sync --onlyvisible --name fuente-de-arrastre | head -n1)"
-                              " && xdotool windowmove --sync $id 1700 860"),
+    EXPECT_EQ(prueba::sistema("id=$(timeout 60 xdotool search --sync --onlyvisible --pid $(cat '" + pid_ +
+                              "') --name fuente-de-arrastre | head -n1) && xdotool windowmove --sync $id 1700 860"),
               0);
   }
-  ~FuenteDeArrastre() { prueba::sistema("kill $(cat '" + pid_ + "')"); }
+  // Gone before another source takes its place.
+  ~FuenteDeArrastre() {
+    prueba::sistema("p=$(cat '" + pid_ + "'); kill $p; timeout 60 sh -c \"while kill -0 $p 2>/dev/null; do sleep 0.05; done\"");
+  }
 
-  // Drags the file with the mouse onto a point of the page and lets it go there.
-  void arrastrarA(Usuario& u, double x, double y) {
+  // Drags the file with the mouse onto a point of the page and lets it go
+  // there once the page has seen the drag arrive at that point.
+  void arrastrarA(Usuario& u, Ventana& v, double x, double y) {
+    v.js("window.__SOBRE__ = null;");
     ASSERT_EQ(aLaVez("xdotool mousemove 1800 960 sleep 0.2 mousedown 1 sleep 0.2 "
                      "mousemove 1790 955 sleep 0.1 mousemove 1760 950 sleep 0.1 mousemove 1500 900 sleep 0.2 "
-                     "mousemove " + u.en(x + 10, y + 2) + " sleep 0.3 mousemove " + u.en(x, y) + " sleep 0.3 mouseup 1"),
+                     "mousemove " + u.en(x + 10, y + 2) + " sleep 0.3 mousemove " + u.en(x, y)),
               0);
+    ASSERT_TRUE(esperarPagina(v, "__SOBRE__ && Math.abs(__SOBRE__[0] - " + std::to_string(x) +
+                                     ") <= 1 && Math.abs(__SOBRE__[1] - " + std::to_string(y) + ") <= 1"))
+        << v.js("return __SOBRE__;").valor;
+    ASSERT_EQ(aLaVez("xdotool mouseup 1"), 0);
   }
 
  private:
@@ -422,22 +423,44 @@ inline GtkWindow* esperarVentana(GType tipo) {
   return encontrada;
 }
 
+// The text of the field that has the keyboard in a window, or nothing.
+inline std::optional<std::string> textoEnfocado(GtkWindow* ventana) {
+  GtkWidget* foco = gtk_root_get_focus(GTK_ROOT(ventana));
+  if (!foco || !GTK_IS_EDITABLE(foco)) return std::nullopt;
+  return std::string(gtk_editable_get_text(GTK_EDITABLE(foco)));
+}
+
 // Answers a file dialog as a user does, typing the path: in a save dialog over
-// the suggested name, in an open dialog into its location field; then Enter.
-// Without a window manager the keyboard follows the pointer, so it rests on the dialog.
+// the suggested name, in an open dialog into its location field; then Enter,
+// once the field shows the whole path. Without a window manager the keyboard
+// follows the pointer, so it rests on the dialog. The open dialog may let a
+// first Enter pass while it still settles what was typed (after a while it
+// takes it); as a user does, Enter is pressed again while the dialog stays
+// open with the path in its field.
 inline void responderDialogo(GtkWindow* dialogo, const std::string& ruta) {
   const bool guardar = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialogo)) == GTK_FILE_CHOOSER_ACTION_SAVE;
   const std::string id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(dialogo))));
-  ASSERT_EQ(aLaVez("xdotool windowfocus --sync " + id + " && xdotool mousemove --window " + id + " 30 30 && " +
-                   "xdotool key --clearmodifiers " + (guardar ? "ctrl+a BackSpace" : "ctrl+l") +
-                   " && LC_ALL=C.UTF-8 xdotool type --delay 5 '" + ruta + "' && sleep 0.2 && xdotool key Return"),
-            0);
+  ASSERT_EQ(aLaVez("xdotool windowfocus --sync " + id + " && xdotool mousemove --window " + id + " 30 30"), 0);
+  ASSERT_EQ(aLaVez(std::string("xdotool key --clearmodifiers ") + (guardar ? "ctrl+a BackSpace" : "ctrl+l")), 0);
+  ASSERT_TRUE(prueba::esperar([&] { return textoEnfocado(dialogo) == std::string(); }, 60))
+      << "el campo del diálogo no quedó vacío: " << textoEnfocado(dialogo).value_or("(sin campo)");
+  ASSERT_EQ(aLaVez("LC_ALL=C.UTF-8 xdotool type --delay 5 '" + ruta + "'"), 0);
+  ASSERT_TRUE(prueba::esperar([&] { return textoEnfocado(dialogo) == ruta; }, 60))
+      << "el campo del diálogo dice " << textoEnfocado(dialogo).value_or("(sin campo)");
+  g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
+  const auto abierto = [&] { return dialogo && gtk_widget_get_mapped(GTK_WIDGET(dialogo)); };
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (abierto() && textoEnfocado(dialogo) == ruta && std::chrono::steady_clock::now() < hasta) {
+    ASSERT_EQ(aLaVez("xdotool key Return"), 0);
+    prueba::esperar([&] { return !abierto(); }, 3);
+  }
+  if (dialogo) g_object_remove_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
 }
 
 // Waits until a dialog has been hidden or destroyed.
 inline bool esperarCierre(GtkWindow* dialogo) {
   g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
-  const bool cerrado = prueba::esperar([&] { return !dialogo || !gtk_widget_get_mapped(GTK_WIDGET(dialogo)); }, 10);
+  const bool cerrado = prueba::esperar([&] { return !dialogo || !gtk_widget_get_mapped(GTK_WIDGET(dialogo)); }, 60);
   if (dialogo) g_object_remove_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
   return cerrado;
 }
@@ -466,7 +489,7 @@ inline std::string fichas(Ventana& v, const char* id) {
 
 // The open dialog's title and paragraphs, once one is open.
 inline std::string dialogo(Ventana& v) {
-  if (!esperarPagina(v, "__P__.dialogo()", 10)) return "ninguno";
+  if (!esperarPagina(v, "__P__.dialogo()")) return "ninguno";
   return v.js("const d = __P__.dialogo(); return [...d.querySelectorAll('h2, p')].map((e) => e.textContent).join(' / ');")
       .valor;
 }

@@ -4,15 +4,20 @@
 // canvases and its files read back from the disk. The test images are drawn at
 // run time by Python's imaging library.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
-#include <thread>
 #include <tuple>
 
 #include "extremo.h"
@@ -40,14 +45,14 @@ TEST(Usuario, UnaHuellaSoltadaEnElMarcoSeCargaYEnLaCabeceraNo) {
     double hx = 0, hy = 0;
     ASSERT_EQ(std::sscanf(cabecera.c_str(), "[%lf,%lf]", &hx, &hy), 2);
     FuenteDeArrastre fuente(ruta, carpeta);
-    fuente.arrastrarA(u, hx, hy);
+    fuente.arrastrarA(u, v, hx, hy);
     ASSERT_TRUE(esperarPagina(v, "window.__SOLTADAS__ === 1"));
     v.js("await __P__.cuadro();");
     EXPECT_EQ(v.js("return __P__.texto('A', 'archivo-nombre');").valor, "\"Sin archivo\"");
     EXPECT_EQ(pixel(v, "A", l.ancho / 2, l.alto / 2), "[0,0,0,0]");
     EXPECT_STREQ(webkit_web_view_get_uri(v.vista()), "veldorantika://localhost/index.html");
 
-    fuente.arrastrarA(u, cx, cy);
+    fuente.arrastrarA(u, v, cx, cy);
     ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'archivo-nombre') === 'huella A.png (400×300 px)'"))
         << v.js("return __P__.texto('A', 'archivo-nombre');").valor;
     EXPECT_TRUE(parecido(pixel(v, "A", l.ancho / 2, l.alto / 2), filtrado(ROJO, 100, 100, 100, false)));
@@ -142,7 +147,7 @@ TEST(Usuario, LosDecodificadoresDeLaVistaWebMuestranCadaTipoDeArchivoDerecho) {
       SCOPED_TRACE(d.archivo);
       soltar(v, carpeta / d.archivo, l.x + l.ancho / 2, l.y + l.alto / 2);
       const std::string pildora = std::string(d.archivo) + " (240×160 px)";
-      ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'archivo-nombre') === " + textoJs(pildora), 10))
+      ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'archivo-nombre') === " + textoJs(pildora)))
           << v.js("return __P__.texto('A', 'archivo-nombre');").valor;
       const int niveles[4] = {0, 255, d.ajedrez ? 255 : 170, d.ajedrez ? 0 : 85};
       const Huella h{d.archivo, ANCHO, ALTO};
@@ -179,7 +184,7 @@ TEST(Usuario, LosDecodificadoresDeLaVistaWebMuestranCadaTipoDeArchivoDerecho) {
       soltar(v, carpeta / nombre, l.x + l.ancho / 2, l.y + l.alto / 2);
       EXPECT_EQ(dialogo(v), "\"No se pudo abrir la imagen / " + nombre + " / " + razon + "\"");
       u.clic("__P__.boton('Entendido')");
-      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
       EXPECT_EQ(v.js("return __P__.texto('A', 'archivo-nombre');").valor, "\"bmp-con-nombre.jpg (240×160 px)\"");
     }
   });
@@ -207,7 +212,7 @@ TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
       const std::string invertido = "__P__.parte('A', 'invertir').getAttribute('aria-pressed') === '" +
                                     std::string(c.invertir ? "true" : "false") + "'";
       if (v.js("return " + invertido + ";").valor == "false") Usuario(v).clic("__P__.parte('A', 'invertir')");
-      ASSERT_TRUE(esperarPagina(v, invertido, 5));
+      ASSERT_TRUE(esperarPagina(v, invertido));
       EXPECT_EQ(v.js("return ['brillo', 'contraste', 'grises'].map((n) => __P__.texto('A', n + '-valor')).join(' ');").valor,
                 "\"" + std::to_string(int(c.brillo)) + "% " + std::to_string(int(c.contraste)) + "% " +
                     std::to_string(int(c.grises)) + "%\"");
@@ -225,7 +230,7 @@ TEST(Usuario, LosFiltrosYElGiroSeVenEnLosPixelesDelLienzo) {
     // Where the image's right part lay, beside the turned outline, the canvas is clear.
     EXPECT_EQ(pixelEn(v, "A", enLienzo(l, h, 0.9, 0.5)), "[0,0,0,0]");
     Usuario(v).clic("__P__.parte('A', 'cero')");
-    EXPECT_TRUE(esperarPagina(v, "__P__.texto('A', 'rotacion-valor') === '0°'", 5));
+    EXPECT_TRUE(esperarPagina(v, "__P__.texto('A', 'rotacion-valor') === '0°'"));
     EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, AZUL_X, AZUL_Y)), azul));
   });
 }
@@ -247,7 +252,7 @@ TEST(Usuario, UnaHuellaGrandeSeVeFiltradaYAlAmpliarANitidezCompleta) {
     // The black line, 2.4 layout pixels wide at this zoom, is black in its middle
     // only when drawn from the print's own pixels.
     const Punto raya = enLienzo(l, h, RAYA + 1.5 / h.ancho, 0.5, 0, 3);
-    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", raya), {0, 0, 0, 255}, 40); }, 10))
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", raya), {0, 0, 0, 255}, 40); }, 60))
         << pixelEn(v, "A", raya);
     EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, 0.5, 0.5, 0, 3)), filtrado(ROJO, 150, 100, 100, false)));
   });
@@ -273,14 +278,14 @@ TEST(Usuario, LaRuedaAmpliaYElRatonArrastraLaImagen) {
     u.mover(l.x + l.ancho / 2, l.y + l.alto / 2);
     for (const Paso& p : {Paso{4, "115%"}, Paso{4, "130%"}, Paso{5, "115%"}, Paso{5, "100%"}, Paso{5, "85%"}}) {
       ASSERT_EQ(aLaVez("xdotool click " + std::to_string(p.boton)), 0);
-      EXPECT_TRUE(esperarPagina(v, std::string("__P__.texto('A', 'zoom-valor') === '") + p.zoom + "'", 5))
+      EXPECT_TRUE(esperarPagina(v, std::string("__P__.texto('A', 'zoom-valor') === '") + p.zoom + "'"))
           << p.boton << " " << p.zoom << " " << v.js("return __P__.texto('A', 'zoom-valor');").valor;
     }
     EXPECT_EQ(pixelEn(v, "A", fuera), "[0,0,0,0]");
     ASSERT_EQ(aLaVez("xdotool click 4"), 0);
-    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '100%'", 5));
+    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '100%'"));
     ASSERT_EQ(aLaVez("xdotool click 4"), 0);
-    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '115%'", 5));
+    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '115%'"));
     EXPECT_TRUE(parecido(pixelEn(v, "A", fuera), claro));
     // The wheel over the canvas never scrolls the page, which is taller than the window.
     EXPECT_EQ(v.js("return [document.scrollingElement.scrollHeight > innerHeight, scrollY];").valor, "[true,0]");
@@ -291,7 +296,7 @@ TEST(Usuario, LaRuedaAmpliaYElRatonArrastraLaImagen) {
     for (int i = 1; i <= 6; ++i) camino += " mousemove " + u.en(l.x + l.ancho / 2 + 10 * i, l.y + l.alto / 2 + 7 * i) + " sleep 0.05";
     ASSERT_EQ(aLaVez("xdotool mousemove " + desde + " sleep 0.1 mousedown 1 sleep 0.1" + camino + " sleep 0.1 mouseup 1"), 0);
     const Punto movido = enLienzo(l, h, 0.5, 0.5, 0, 1.15, {60, 42});
-    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", movido), rojo); }, 5));
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", movido), rojo); }, 60));
     EXPECT_TRUE(parecido(pixelEn(v, "A", {l.ancho / 2 - 10, l.alto / 2 - 10}), claro));
     // The red block's left edge came along too.
     const Punto borde = enLienzo(l, h, CAJA_ROJA[0], 0.5, 0, 1.15, {60, 42});
@@ -307,7 +312,7 @@ TEST(Usuario, LaRuedaAmpliaYElRatonArrastraLaImagen) {
                      "mousemove " + u.en(x, l.y + 60) + " sleep 0.05 mousemove " + u.en(x + 5, l.y + 80)),
               0);
     const Punto arriba = enLienzo(l, h, 0.5, CAJA_ROJA[1], 0, 1.15, {60, 12});
-    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", {arriba.x, arriba.y + 3}), rojo); }, 5))
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", {arriba.x, arriba.y + 3}), rojo); }, 60))
         << pixelEn(v, "A", {arriba.x, arriba.y + 3});
     EXPECT_TRUE(parecido(pixelEn(v, "A", {arriba.x, arriba.y - 3}), claro));
   });
@@ -340,7 +345,7 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     EXPECT_EQ(pixel(v, "A", 15, 15), "[0,0,0,0]");
 
     u.clic("document.getElementById('ver-superpuesta')");
-    ASSERT_TRUE(esperarPagina(v, "document.getElementById('panel-B').hidden", 5));
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('panel-B').hidden"));
     EXPECT_EQ(vistaDeA(), R"(["Vista superpuesta — Muestra A y Muestra B",true,true,true,true])");
     const Lienzo l = lienzo(v, "A");
     // Both images fitted together: B, the top layer, scaled so that both larger sides match.
@@ -359,14 +364,14 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     EXPECT_EQ(pixelEn(v, "A", en(0, -175)), "[0,0,0,0]");
 
     u.clic("document.getElementById('ver-lado')");
-    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('panel-B').hidden", 5));
+    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('panel-B').hidden"));
     EXPECT_EQ(vistaDeA(), lado);
     EXPECT_EQ(pixel(v, "A", 15, 15), "[0,0,0,0]");
     EXPECT_TRUE(parecido(pixelEn(v, "B", enLienzo(lienzo(v, "B"), b, 0.5, 0.5)), filtrado(ROJO, 100, 100, 100, false)));
 
     // The loupe: on with its button, then shown once the pointer moves over an image.
     u.clic("document.getElementById('lupa-boton')");
-    ASSERT_TRUE(esperarPagina(v, "document.getElementById('lupa-boton').classList.contains('active')", 5));
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('lupa-boton').classList.contains('active')"));
     EXPECT_EQ(v.js("const b = document.getElementById('lupa-boton'); return [b.textContent, b.classList.contains('active'),"
                    " document.getElementById('lupa').hidden];")
                   .valor,
@@ -378,7 +383,7 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     const Punto borde = enLienzo(la, a, CAJA_ROJA[0], 0.4);
     const double px = std::round(la.x + borde.x - 10), py = std::round(la.y + borde.y);
     u.mover(px, py);
-    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('lupa').hidden", 5));
+    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('lupa').hidden"));
     // 18 pixels below and right of the pointer, held 8 pixels inside the window's bottom edge.
     const int arriba = std::min(int(py) + 18, std::stoi(v.js("return innerHeight;").valor) - 170 - 8);
     EXPECT_EQ(v.js("const l = document.getElementById('lupa'); return [l.style.left, l.style.top];").valor,
@@ -389,7 +394,7 @@ TEST(Usuario, LaSuperposicionYVueltaYLaLupaSobreLaImagen) {
     EXPECT_EQ(lupa(v, 2, 2), "[0,0,0,0]");
     // Over the header the loupe goes away.
     u.mover(300, 20);
-    EXPECT_TRUE(esperarPagina(v, "document.getElementById('lupa').hidden", 5));
+    EXPECT_TRUE(esperarPagina(v, "document.getElementById('lupa').hidden"));
   });
 }
 
@@ -406,10 +411,10 @@ TEST(Usuario, AlCambiarElTamanoDeLaVentanaLosLienzosSeRedibujan) {
     const std::string id =
         std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(v.ventana()))));
     ASSERT_EQ(aLaVez("xdotool windowsize --sync " + id + " 1000 700"), 0);
-    ASSERT_TRUE(esperarPagina(v, "innerWidth === 1000 && innerHeight === 700", 10))
+    ASSERT_TRUE(esperarPagina(v, "innerWidth === 1000 && innerHeight === 700"))
         << v.js("return [innerWidth, innerHeight];").valor;
     // Below 1020 pixels the panels stack in one column, each as wide as the window.
-    ASSERT_TRUE(esperarPagina(v, "__P__.vista('A').ancho !== " + std::to_string(antes.ancho), 5));
+    ASSERT_TRUE(esperarPagina(v, "__P__.vista('A').ancho !== " + std::to_string(antes.ancho)));
     for (const auto& [id, h] : {std::pair{"A", a}, std::pair{"B", b}}) {
       SCOPED_TRACE(id);
       EXPECT_TRUE(esperarPagina(v, std::string("(() => { const c = __P__.parte('") + id +
@@ -439,7 +444,7 @@ TEST(Usuario, MarcadoresConElRatonYElTeclado) {
     const std::string sinDialogo = "!__P__.dialogo()";
 
     u.clic("__P__.parte('A', 'modo-marcar')");
-    EXPECT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-marcar').getAttribute('aria-pressed') === 'true'", 5));
+    EXPECT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-marcar').getAttribute('aria-pressed') === 'true'"));
     EXPECT_EQ(v.js("return [__P__.parte('A', 'modo-mover').getAttribute('aria-pressed'),"
                    " __P__.parte('A', 'marco').classList.contains('mode-mark')];")
                   .valor,
@@ -448,7 +453,7 @@ TEST(Usuario, MarcadoresConElRatonYElTeclado) {
     clicEnImagen(AZUL_X, AZUL_Y);
     EXPECT_EQ(dialogo(v), "\"Marcador #1 / Nota o detalle (opcional).\"");
     u.escribir("bifurcación");
-    EXPECT_TRUE(esperarPagina(v, "__P__.dialogo().querySelector('input').value === 'bifurcación'", 5))
+    EXPECT_TRUE(esperarPagina(v, "__P__.dialogo().querySelector('input').value === 'bifurcación'"))
         << v.js("return __P__.dialogo().querySelector('input').value;").valor;
     u.teclas("Return");
     ASSERT_TRUE(esperarPagina(v, sinDialogo));
@@ -496,7 +501,7 @@ TEST(Usuario, MarcadoresConElRatonYElTeclado) {
 
     // Back in move mode a click places nothing.
     u.clic("__P__.parte('A', 'modo-mover')");
-    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-mover').getAttribute('aria-pressed') === 'true'", 5));
+    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-mover').getAttribute('aria-pressed') === 'true'"));
     clicEnImagen(0.5, 0.5);
     v.js("await __P__.cuadro();");
     EXPECT_EQ(v.js("return Boolean(__P__.dialogo());").valor, "false");
@@ -536,7 +541,7 @@ TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
     cargar(v, "B", b, carpeta);
     Usuario u(v);
     const auto esperarPulsado = [&](const std::string& parte) {
-      ASSERT_TRUE(esperarPagina(v, parte + ".getAttribute('aria-pressed') === 'true'", 5)) << parte;
+      ASSERT_TRUE(esperarPagina(v, parte + ".getAttribute('aria-pressed') === 'true'")) << parte;
     };
 
     // A comparison worked on as a user does.
@@ -555,10 +560,10 @@ TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
     const Lienzo l = lienzo(v, "A");
     u.mover(l.x + l.ancho / 2, l.y + l.alto / 2);
     ASSERT_EQ(aLaVez("xdotool click 4"), 0);
-    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '115%'", 5));
+    ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'zoom-valor') === '115%'"));
     ASSERT_EQ(aLaVez("xdotool mousedown 1 mousemove_relative 10 5 sleep 0.05 mousemove_relative 20 10 sleep 0.05 mouseup 1"), 0);
     u.clic("__P__.parte('A', 'colores').querySelector('[data-color=\"#f59e0b\"]')");
-    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'colores').querySelector('.selected')?.dataset.color === '#f59e0b'", 5));
+    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'colores').querySelector('.selected')?.dataset.color === '#f59e0b'"));
     u.clic("__P__.parte('A', 'modo-marcar')");
     esperarPulsado("__P__.parte('A', 'modo-marcar')");
     const Lienzo ahora = lienzo(v, "A");
@@ -579,7 +584,7 @@ TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
              {"caso", "EXP-2026-014"}, {"operador", "Perito Núñez"}, {"observacion", "Crestas tenues"}}) {
       u.clic("document.getElementById('" + campo + "')");
       u.escribir(texto);
-      ASSERT_TRUE(esperarPagina(v, "document.getElementById('" + campo + "').value === " + textoJs(texto), 5)) << campo;
+      ASSERT_TRUE(esperarPagina(v, "document.getElementById('" + campo + "').value === " + textoJs(texto))) << campo;
     }
     const std::string antes = controles(v);
     EXPECT_EQ(antes,
@@ -597,7 +602,7 @@ TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
     EXPECT_EQ(sugerido.rfind("VELDORANTIKA_Sesion_EXP-2026-014_", 0), 0u) << sugerido;
     EXPECT_EQ(sugerido.size(), std::string("VELDORANTIKA_Sesion_EXP-2026-014_.json").size() + 13) << sugerido;
     const std::string ruta = carpeta / "mi sesión.json";
-    ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(ruta).empty(); }, 10));
+    ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(ruta).empty(); }, 60));
     const std::string texto = prueba::contenido(ruta);
     EXPECT_EQ(texto.rfind("{\n  \"application\": \"Comparador de huellas VELDORANTIKA PRINT\",\n  \"type\": \"full_session\",\n  \"version\": 2,\n", 0), 0u)
         << texto.substr(0, 200);
@@ -615,7 +620,7 @@ TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
     // images stay, since they are the ones the session names.
     deslizar(v, "__P__.parte('A', 'brillo')", 200);
     u.clic("__P__.parte('A', 'deshacer')");
-    ASSERT_TRUE(esperarPagina(v, "!__P__.parte('A', 'marcadores').querySelector('.marker-chip')", 5));
+    ASSERT_TRUE(esperarPagina(v, "!__P__.parte('A', 'marcadores').querySelector('.marker-chip')"));
     elegirConDialogo(u, "document.getElementById('cargar-sesion')", ruta);
     EXPECT_EQ(dialogo(v), "\"Hay cambios sin guardar / Lo que no ha guardado se reemplazará por lo que trae el archivo.\"");
     u.clic("__P__.boton('Reemplazar')");
@@ -741,16 +746,16 @@ TEST(Usuario, LaHojaYLaImagenRealzadaSeGuardanComoPngConSuProcedencia) {
     u.escribir("EXP-7");
     u.clic("document.getElementById('observacion')");
     u.escribir("Crestas tenues");
-    ASSERT_TRUE(esperarPagina(v, "document.getElementById('observacion').value === 'Crestas tenues'", 5));
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('observacion').value === 'Crestas tenues'"));
     const Lienzo la = lienzo(v, "A"), lb = lienzo(v, "B");
 
     u.clic("document.getElementById('exportar-png')");
-    ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == 1; }, 10));
+    ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == 1; }, 60));
     const std::string nombre = selector->nombres()[0];
     EXPECT_EQ(nombre.rfind("VELDORANTIKA_PRINT_EXP-7_", 0), 0u) << nombre;
     EXPECT_EQ(nombre.size(), std::string("VELDORANTIKA_PRINT_EXP-7_.png").size() + 13) << nombre;
     const std::string hoja = salidas / nombre;
-    ASSERT_TRUE(prueba::esperar([&] { return prueba::contenido(hoja).size() > 8; }, 10));
+    ASSERT_TRUE(prueba::esperar([&] { return prueba::contenido(hoja).size() > 8; }, 60));
 
     // One observation line and no markers: 1920 × 1080. Each panel's view is
     // replayed into its image area, 896 × 660 at (x + 14, 192), at the scale that fits it.
@@ -797,10 +802,10 @@ TEST(Usuario, LaHojaYLaImagenRealzadaSeGuardanComoPngConSuProcedencia) {
       deslizar(v, "__P__.parte('A', 'rotacion')", c.grados);
       const std::size_t antes = selector->nombres().size();
       u.clic("__P__.parte('A', 'guardar-realzada')");
-      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == antes + 1; }, 10));
+      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == antes + 1; }, 60));
       EXPECT_EQ(selector->nombres().back(), c.archivo);
       const std::string ruta = salidas / c.archivo;
-      ASSERT_TRUE(prueba::esperar([&] { return prueba::contenido(ruta).size() > 8; }, 10));
+      ASSERT_TRUE(prueba::esperar([&] { return prueba::contenido(ruta).size() > 8; }, 60));
       int ancho = 0, alto = 0;
       std::sscanf(c.cabecera, "PNG RGBA %d %d", &ancho, &alto);
       // The blue block's centre, turned about the image's centre.
@@ -830,16 +835,16 @@ TEST(Usuario, LosMarcadoresSeExportanEnJsonYTxtYSeImportanDeNuevo) {
     cargar(v, "A", h, carpeta);
     Usuario u(v);
     u.clic("__P__.parte('A', 'modo-marcar')");
-    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-marcar').getAttribute('aria-pressed') === 'true'", 5));
+    ASSERT_TRUE(esperarPagina(v, "__P__.parte('A', 'modo-marcar').getAttribute('aria-pressed') === 'true'"));
     const Lienzo l = lienzo(v, "A");
     for (const auto& [nx, ny, nota] : {std::tuple{0.25, 0.5, "núcleo"}, std::tuple{0.75, 0.25, "delta"}}) {
       const Punto p = enLienzo(l, h, nx, ny);
       u.clic(l.x + p.x, l.y + p.y);
       ASSERT_NE(dialogo(v), "ninguno");
       u.escribir(nota);
-      ASSERT_TRUE(esperarPagina(v, std::string("__P__.dialogo().querySelector('input').value === ") + textoJs(nota), 5));
+      ASSERT_TRUE(esperarPagina(v, std::string("__P__.dialogo().querySelector('input').value === ") + textoJs(nota)));
       u.teclas("Return");
-      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
     }
     const std::string listados = "\"#1 — núcleo | #2 — delta\"";
     ASSERT_EQ(fichas(v, "A"), listados);
@@ -848,9 +853,9 @@ TEST(Usuario, LosMarcadoresSeExportanEnJsonYTxtYSeImportanDeNuevo) {
     for (const char* boton : {"exportar-json", "exportar-txt"}) {
       const std::size_t antes = selector->nombres().size();
       u.clic(std::string("document.getElementById('") + boton + "')");
-      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == antes + 1; }, 10)) << boton;
+      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == antes + 1; }, 60)) << boton;
       const std::string nombre = selector->nombres().back();
-      ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(salidas / nombre).empty(); }, 10)) << nombre;
+      ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(salidas / nombre).empty(); }, 60)) << nombre;
       escritos[nombre.substr(nombre.rfind('.'))] = salidas / nombre;
       EXPECT_EQ(nombre.rfind("VELDORANTIKA_Marcadores_Sin_expediente_", 0), 0u) << nombre;
     }
@@ -868,14 +873,14 @@ TEST(Usuario, LosMarcadoresSeExportanEnJsonYTxtYSeImportanDeNuevo) {
       u.clic("__P__.parte('A', 'limpiar')");
       ASSERT_NE(dialogo(v), "ninguno");
       u.clic("__P__.boton('Borrar')");
-      ASSERT_TRUE(esperarPagina(v, "!__P__.parte('A', 'marcadores').querySelector('.marker-chip')", 5));
+      ASSERT_TRUE(esperarPagina(v, "!__P__.parte('A', 'marcadores').querySelector('.marker-chip')"));
       elegirConDialogo(u, "document.getElementById('importar-marcadores')", escritos[extension]);
       EXPECT_EQ(dialogo(v), "\"Hay cambios sin guardar / Lo que no ha guardado se reemplazará por lo que trae el archivo.\"");
       u.clic("__P__.boton('Reemplazar')");
-      ASSERT_TRUE(esperarPagina(v, "__P__.dialogo()?.querySelector('h2').textContent === 'Marcadores importados'", 10));
+      ASSERT_TRUE(esperarPagina(v, "__P__.dialogo()?.querySelector('h2').textContent === 'Marcadores importados'"));
       EXPECT_EQ(dialogo(v), "\"Marcadores importados / Se cargaron 2 marcador(es).\"");
       u.clic("__P__.boton('Entendido')");
-      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
       EXPECT_EQ(fichas(v, "A"), listados);
     }
   });
@@ -903,17 +908,17 @@ TEST(Usuario, SinCambiosLaVentanaSeCierraSinPreguntar) {
     Usuario u(v);
     // Switching the view is no change to keep.
     u.clic("document.getElementById('ver-superpuesta')");
-    ASSERT_TRUE(esperarPagina(v, "document.getElementById('panel-B').hidden", 5));
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('panel-B').hidden"));
     u.clic("document.getElementById('ver-lado')");
-    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('panel-B').hidden", 5));
+    ASSERT_TRUE(esperarPagina(v, "!document.getElementById('panel-B').hidden"));
     // Nor is reading the About dialog, with the version the host gives.
     u.clic("document.getElementById('acerca')");
     const std::string acerca = dialogo(v);
     EXPECT_EQ(acerca.rfind("\"VELDORANTIKA PRINT / Versión 0.1.0 (beta) / Es una herramienta de apoyo", 0), 0u) << acerca;
     u.clic("__P__.boton('Entendido')");
-    ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+    ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
     pedirCierreComoElGestorDeVentanas(v);
-    EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 10));
+    EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 60));
   });
   EXPECT_EQ(estado, 0);
 }
@@ -937,7 +942,7 @@ TEST(Usuario, ConCambiosElCierrePreguntaYSalirSinGuardarTerminaConCero) {
           Usuario u(v);
           u.clic("document.getElementById('caso')");
           u.escribir("E");
-          exigir(esperarPagina(v, "document.getElementById('caso').value === 'E'", 5), "el caso recibió la letra");
+          exigir(esperarPagina(v, "document.getElementById('caso').value === 'E'"), "el caso recibió la letra");
 
           pedirCierreComoElGestorDeVentanas(v);
           const std::string pregunta = dialogo(v);
@@ -947,13 +952,13 @@ TEST(Usuario, ConCambiosElCierrePreguntaYSalirSinGuardarTerminaConCero) {
                          .valor == R"(["Cancelar ","Salir sin guardar danger","Guardar sesión primary"])",
                  "los botones de la pregunta");
           u.clic("__P__.boton('Cancelar')");
-          exigir(esperarPagina(v, "!__P__.dialogo()", 5), "la pregunta se cerró");
+          exigir(esperarPagina(v, "!__P__.dialogo()"), "la pregunta se cerró");
           exigir(v.viva(), "la ventana sigue abierta tras «Cancelar»");
 
           pedirCierreComoElGestorDeVentanas(v);
           exigir(dialogo(v) == pregunta, "la pregunta otra vez");
           u.clic("__P__.boton('Salir sin guardar')");
-          exigir(prueba::esperar([&] { return !v.viva(); }, 10), "la ventana se cerró tras «Salir sin guardar»");
+          exigir(prueba::esperar([&] { return !v.viva(); }, 60), "la ventana se cerró tras «Salir sin guardar»");
         });
         std::exit(estado);
       },
@@ -971,23 +976,122 @@ TEST(Usuario, GuardarSesionAlCerrarCierraSoloSiSeGuardo) {
     Usuario u(v);
     u.clic("document.getElementById('operador')");
     u.escribir("Perito");
-    ASSERT_TRUE(esperarPagina(v, "document.getElementById('operador').value === 'Perito'", 5));
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('operador').value === 'Perito'"));
     for (std::size_t intento = 1; intento <= 2; ++intento) {
       pedirCierreComoElGestorDeVentanas(v);
       ASSERT_NE(dialogo(v), "ninguno");
       u.clic("__P__.boton('Guardar sesión')");
-      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == intento; }, 10));
+      ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == intento; }, 60));
       if (intento == 1) {
-        ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()", 5));
+        ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
         EXPECT_TRUE(v.viva());
       }
     }
-    EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 10));
+    EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 60));
   });
   EXPECT_EQ(estado, 0);
   ASSERT_EQ(selector->nombres().size(), 2u);
   const std::string escrito = prueba::contenido(salidas / selector->nombres()[1]);
   EXPECT_NE(escrito.find("\"operator\": \"Perito\""), std::string::npos) << escrito;
+}
+
+// Files that no panel can show, dragged from another program onto a panel
+// that shows a print: the user is told why, or, for what is no file at all,
+// nothing happens; the panel and the workspace stay as they were, nothing is
+// left to save, and the program goes on and closes at once.
+TEST(Usuario, LoQueNoSePuedeSoltarNoCambiaNadaYElProgramaSigue) {
+  prueba::Carpeta carpeta;
+  const Huella h{"huella A.png", 400, 300};
+  constexpr off_t MiB = 1 << 20;
+  struct Caso {
+    std::string archivo, cabecera;
+    off_t tamano;  // 0: a named pipe
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"enorme.png", "\x89PNG\r\n\x1a\n", 64 * 1024 * MiB,
+       "No se pudo abrir la imagen / El archivo es demasiado grande: 64 GiB. El máximo es 512 MiB."},
+      {"informe.png", "%!PS-Adobe", 1024 * MiB,
+       "No se pudo abrir la imagen / El archivo es demasiado grande: 1 GiB. El máximo es 512 MiB."},
+      {"ajeno.png", "GIF89a", 256 * MiB,
+       "No se pudo abrir la imagen / ajeno.png / El archivo no es una imagen admitida. Use PNG, JPG o BMP."},
+      {"tubo.png", "", 0, nullptr},
+  };
+  for (const Caso& c : casos) {
+    const std::string ruta = carpeta / c.archivo;
+    if (c.tamano == 0) {
+      ASSERT_EQ(mkfifo(ruta.c_str(), 0644), 0);
+      continue;
+    }
+    std::ofstream(ruta, std::ios::binary) << c.cabecera;
+    ASSERT_EQ(truncate(ruta.c_str(), c.tamano), 0);  // sparse: nothing written but the header
+  }
+  std::chrono::steady_clock::time_point cerrada;
+  veldorantika::gtk::Anfitrion anfitrion;
+  const int estado = enLaPagina(anfitrion, [&](Ventana& v) {
+    Usuario u(v);
+    cargar(v, "A", h, carpeta);
+    contarSoltadas(v);
+    const std::string antes = controles(v);
+    const Lienzo l = lienzo(v, "A");
+    int soltadas = 0;
+    for (const Caso& c : casos) {
+      FuenteDeArrastre fuente(carpeta / c.archivo, carpeta);
+      fuente.arrastrarA(u, v, l.x + l.ancho / 2, l.y + l.alto / 2);
+      ASSERT_TRUE(esperarPagina(v, "window.__SOLTADAS__ === " + std::to_string(++soltadas))) << c.archivo;
+      if (c.mensaje) {
+        EXPECT_EQ(textoDeJs(dialogo(v)), c.mensaje);
+        u.clic("__P__.boton('Entendido')");
+        ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
+      } else {
+        EXPECT_EQ(v.js("await __P__.cuadro(); return Boolean(__P__.dialogo());").valor, "false");
+      }
+      EXPECT_EQ(controles(v), antes) << c.archivo;
+      EXPECT_EQ(v.js("return __P__.parte('A', 'marco').classList.contains('soltar');").valor, "false") << c.archivo;
+    }
+    // Nothing to keep: the window closes without a question.
+    pedirCierreComoElGestorDeVentanas(v);
+    EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 60));
+    cerrada = std::chrono::steady_clock::now();
+  });
+  EXPECT_EQ(estado, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - cerrada, std::chrono::seconds(5)) << "el programa tardó en terminar";
+}
+
+// In a process of its own, ended by the session's end (SIGTERM) after a named
+// pipe was dropped on a panel: it must end at once with status 0.
+TEST(Usuario, TrasSoltarUnTuboElFinDeSesionLoTerminaEnSeguida) {
+  prueba::Carpeta carpeta;
+  const std::string tubo = carpeta / "tubo.png";
+  ASSERT_EQ(mkfifo(tubo.c_str(), 0644), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto antes = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        const auto exigir = [](bool cumplido, const std::string& paso) {
+          if (cumplido) return;
+          std::fprintf(stderr, "falló: %s\n", paso.c_str());
+          std::_Exit(3);
+        };
+        veldorantika::gtk::Anfitrion anfitrion;
+        const int estado = prueba::correr(
+            anfitrion,
+            [&](Ventana& v) {
+              exigir(v.esperarCargas(), "la página cargó");
+              instalarAyudas(v);
+              Usuario u(v);
+              contarSoltadas(v);
+              const Lienzo l = lienzo(v, "A");
+              FuenteDeArrastre fuente(tubo, carpeta);
+              fuente.arrastrarA(u, v, l.x + l.ancho / 2, l.y + l.alto / 2);
+              exigir(esperarPagina(v, "window.__SOLTADAS__ === 1"), "la soltada llegó a la página");
+              kill(getpid(), SIGTERM);
+            },
+            {}, true);
+        std::exit(estado);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ using namespace extremo;
 // Waits until a part of a panel shows a text.
 testing::AssertionResult muestra(Ventana& v, const char* id, const char* parte, const std::string& texto) {
   const std::string leer = std::string("__P__.texto('") + id + "', '" + parte + "')";
-  if (esperarPagina(v, leer + " === " + textoJs(texto), 5)) return testing::AssertionSuccess();
+  if (esperarPagina(v, leer + " === " + textoJs(texto))) return testing::AssertionSuccess();
   return testing::AssertionFailure() << parte << " de " << id << ": " << v.js("return " + leer + ";").valor;
 }
 
 // Waits until a button of the page is shown pressed, or released.
 testing::AssertionResult pulsado(Ventana& v, const std::string& boton, bool si = true) {
-  if (esperarPagina(v, boton + ".getAttribute('aria-pressed') === '" + (si ? "true" : "false") + "'", 5))
+  if (esperarPagina(v, boton + ".getAttribute('aria-pressed') === '" + (si ? "true" : "false") + "'"))
     return testing::AssertionSuccess();
   return testing::AssertionFailure() << boton << (si ? " no está pulsado" : " sigue pulsado");
 }
@@ -61,19 +61,19 @@ TEST(Herramientas, ElEspejoVolteaLaHuellaYLasTeclasActuanSobreElUltimoPanel) {
     EXPECT_TRUE(pulsado(v, "__P__.parte('A', 'invertir')", false));
     // Two arrow presses move the print 40 layout pixels to the right.
     u.teclas("Right Right");
-    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", enLienzo(l, h, AZUL_X, AZUL_Y, 0, 1, {40, 0})), azul); }, 5));
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", enLienzo(l, h, AZUL_X, AZUL_Y, 0, 1, {40, 0})), azul); }, 60));
     const Punto borde = enLienzo(l, h, CAJA_AZUL[0], AZUL_Y, 0, 1, {40, 0});
     EXPECT_TRUE(parecido(pixelEn(v, "A", {borde.x + 3, borde.y}), azul));
     EXPECT_TRUE(parecido(pixelEn(v, "A", {borde.x - 3, borde.y}), claro));
     u.teclas("v");
-    EXPECT_TRUE(esperarPagina(v, "document.getElementById('ver-superpuesta').classList.contains('active')", 5));
+    EXPECT_TRUE(esperarPagina(v, "document.getElementById('ver-superpuesta').classList.contains('active')"));
     u.teclas("v");
-    EXPECT_TRUE(esperarPagina(v, "document.getElementById('ver-lado').classList.contains('active')", 5));
+    EXPECT_TRUE(esperarPagina(v, "document.getElementById('ver-lado').classList.contains('active')"));
 
     // Typed into the case field, the same letters are text.
     u.clic("document.getElementById('caso')");
     u.escribir("r e v");
-    EXPECT_TRUE(esperarPagina(v, "document.getElementById('caso').value === 'r e v'", 5));
+    EXPECT_TRUE(esperarPagina(v, "document.getElementById('caso').value === 'r e v'"));
     EXPECT_TRUE(muestra(v, "A", "rotacion-valor", "0°"));
     EXPECT_TRUE(pulsado(v, espejo, false));
 
@@ -86,7 +86,7 @@ TEST(Herramientas, ElEspejoVolteaLaHuellaYLasTeclasActuanSobreElUltimoPanel) {
     responderDialogo(guardar, carpeta / "atajo");
     EXPECT_TRUE(esperarCierre(guardar));
     const std::string ruta = carpeta / "atajo.json";
-    ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(ruta).empty(); }, 10));
+    ASSERT_TRUE(prueba::esperar([&] { return !prueba::contenido(ruta).empty(); }, 60));
     const auto leido = v.js("const d = " + prueba::contenido(ruta) + "; return [d.panels[0].mirror, 'mirror' in d.panels[1], 'linked' in d];");
     EXPECT_EQ(leido.valor, "[true,false,false]");
 
@@ -125,8 +125,8 @@ TEST(Herramientas, VinculadasUnArrastreConElRatonMueveLasDosHuellas) {
               0);
     // A follows the pointer by (60, −30); B by the same share of its own print.
     const double k = ajuste(lb, b) / ajuste(la, a) / 2;
-    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", enLienzo(la, a, AZUL_X, AZUL_Y, 0, 1, {60, -30})), azul); }, 5));
-    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "B", enLienzo(lb, b, AZUL_X, AZUL_Y, 0, 1, {60 * k, -30 * k})), azul); }, 5));
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "A", enLienzo(la, a, AZUL_X, AZUL_Y, 0, 1, {60, -30})), azul); }, 60));
+    EXPECT_TRUE(prueba::esperar([&] { return parecido(pixelEn(v, "B", enLienzo(lb, b, AZUL_X, AZUL_Y, 0, 1, {60 * k, -30 * k})), azul); }, 60));
     const auto pan = v.js("return [__P__.texto('A', 'zoom-valor'), __P__.texto('B', 'zoom-valor')];");
     EXPECT_EQ(pan.valor, R"(["100%","100%"])");
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace prueba {
+
 
 Ventana::Ventana(GtkWindow* ventana, WebKitWebView* vista) : ventana_(ventana), vista_(vista) {
   g_signal_connect(ventana_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer yo) {
@@ -68,11 +71,18 @@ bool esperar(const std::function<bool()>& condicion, double segundos) {
 }
 
 int correr(veldorantika::gtk::Anfitrion& anfitrion, std::function<void(Ventana&)> escenario,
-           std::function<void(Ventana&)> alCrear) {
+           std::function<void(Ventana&)> alCrear, bool dejarAbierta) {
   struct Datos {
     std::function<void(Ventana&)> escenario, alCrear;
     std::unique_ptr<Ventana> ventana;
-  } datos{std::move(escenario), std::move(alCrear), nullptr};
+    bool dejarAbierta;
+  } datos{std::move(escenario), std::move(alCrear), nullptr, dejarAbierta};
+  // Without a display server nothing of the scenario can run: the test
+  // reports itself skipped, with the reason, rather than passing unseen.
+  if (!gtk_init_check()) {
+    [] { GTEST_SKIP() << "no hay pantalla: la prueba abre la ventana y necesita un servidor gráfico (xvfb-run)"; }();
+    return EXIT_FAILURE;
+  }
 
   const gulong id = g_signal_connect(
       anfitrion.aplicacion(), "activate", G_CALLBACK(+[](GtkApplication* app, gpointer p) {
@@ -86,7 +96,7 @@ int correr(veldorantika::gtk::Anfitrion& anfitrion, std::function<void(Ventana&)
             +[](gpointer p) {
               auto* datos = static_cast<Datos*>(p);
               if (datos->ventana->viva()) datos->escenario(*datos->ventana);
-              if (datos->ventana->viva()) gtk_window_destroy(datos->ventana->ventana());
+              if (datos->ventana->viva() && !datos->dejarAbierta) gtk_window_destroy(datos->ventana->ventana());
             },
             datos);
       }),
@@ -110,6 +120,18 @@ void registrarViolaciones(Ventana& ventana) {
 int sistema(const std::string& orden) {
   const int estado = std::system(orden.c_str());
   return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+}
+
+int aLaVez(const std::string& orden) {
+  std::atomic<bool> hecho{false};
+  int estado = -1;
+  std::thread hilo([&] {
+    estado = sistema(orden);
+    hecho = true;
+  });
+  esperar([&] { return hecho.load(); }, 120);
+  hilo.join();
+  return estado;
 }
 
 Carpeta::Carpeta() {

@@ -48,9 +48,11 @@ bool esperar(const std::function<bool()>& condicion, double segundos = 30);
 // Runs the host until its window is gone and gives ejecutar()'s status.
 // `alCrear` runs as soon as the window exists, before the main loop turns
 // again; `escenario` runs inside the main loop right after. A window still
-// open when the scenario returns is destroyed.
+// open when the scenario returns is destroyed, unless `dejarAbierta`: then the
+// program runs on until something else ends it.
+// Without a display server the test reports itself skipped.
 int correr(veldorantika::gtk::Anfitrion& anfitrion, std::function<void(Ventana&)> escenario,
-           std::function<void(Ventana&)> alCrear = {});
+           std::function<void(Ventana&)> alCrear = {}, bool dejarAbierta = false);
 
 // A script injected at document start that records the page's policy
 // violations in window.__VIOLACIONES__.
@@ -58,6 +60,10 @@ void registrarViolaciones(Ventana& ventana);
 
 // Runs a command and waits for it; gives its exit status.
 int sistema(const std::string& orden);
+
+// Runs a command beside the main loop, which must go on turning for the
+// window to take what the command does; gives its exit status.
+int aLaVez(const std::string& orden);
 
 // A temporary folder, removed with everything in it.
 class Carpeta {
