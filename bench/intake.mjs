@@ -7,10 +7,15 @@
 // each time, as an intake must: a Blob decoded before decodes faster, which the
 // last line shows.
 //
+// Then, in the real program (WebKitGTK under xvfb-run), files it refuses
+// dropped on a panel from another program: the time to the refusal's message
+// and the longest gap between the page's frames meanwhile (see soltadasRechazadas).
+//
 //   node bench/intake.mjs [repeticiones]
 import { build } from "esbuild";
+import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, mkdtempSync, openSync, rmSync, truncateSync, writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -140,3 +145,40 @@ try {
     }
   }
 }
+
+/**
+ * Refused files dropped on panel A of the real program, with the real pointer
+ * from another program's window: sparse files, so that only their first bytes
+ * are on disk. Chromium has no part in this: it is the host's drop bridge that
+ * delivers the files. Targets: the message within 0.5 s, no frame gap above 100 ms.
+ */
+function soltadasRechazadas() {
+  const construccion = join(raiz, "build");
+  execFileSync("cmake", ["--build", construccion, "--target", "bench-soltar", "fuente-arrastre"], { stdio: "ignore" });
+  const archivos = mkdtempSync(join(tmpdir(), "veldorantika-bench-soltar-"));
+  try {
+    const escasos = [
+      ["informe-256.png", "%!PS-Adobe-3.0\n", 256 * MB],
+      ["informe-1G.png", "%!PS-Adobe-3.0\n", 1024 * MB],
+      ["enorme-64G.png", "\x89PNG\r\n\x1a\n", 64 * 1024 * MB],
+    ].map(([nombre, cabecera, tamano]) => {
+      const ruta = join(archivos, nombre);
+      const fd = openSync(ruta, "w");
+      writeSync(fd, Buffer.from(cabecera, "latin1"));
+      closeSync(fd);
+      truncateSync(ruta, tamano);
+      return ruta;
+    });
+    console.log("Soltadas rechazadas en el programa real (WebKitGTK, xvfb-run):");
+    const salida = execFileSync(
+      "xvfb-run",
+      ["-a", "-s", "-screen 0 1920x1080x24", join(construccion, "bench-soltar"), join(construccion, "tests/host/fuente-arrastre"), ...escasos],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], timeout: 1800_000 },
+    );
+    console.log(salida.trimEnd().replace(/^/gm, "  "));
+  } finally {
+    rmSync(archivos, { recursive: true, force: true });
+  }
+}
+
+soltadasRechazadas();

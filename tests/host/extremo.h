@@ -436,8 +436,9 @@ inline std::optional<std::string> textoEnfocado(GtkWindow* ventana) {
 // follows the pointer, so it rests on the dialog. The open dialog may let a
 // first Enter pass while it still settles what was typed (after a while it
 // takes it); as a user does, Enter is pressed again while the dialog stays
-// open with the path in its field.
-inline void responderDialogo(GtkWindow* dialogo, const std::string& ruta) {
+// open with the path in its field. The caller's pointer becomes null when
+// the dialog is gone.
+inline void responderDialogo(GtkWindow*& dialogo, const std::string& ruta) {
   const bool guardar = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialogo)) == GTK_FILE_CHOOSER_ACTION_SAVE;
   const std::string id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(dialogo))));
   ASSERT_EQ(aLaVez("xdotool windowfocus --sync " + id + " && xdotool mousemove --window " + id + " 30 30"), 0);
@@ -459,6 +460,7 @@ inline void responderDialogo(GtkWindow* dialogo, const std::string& ruta) {
 
 // Waits until a dialog has been hidden or destroyed.
 inline bool esperarCierre(GtkWindow* dialogo) {
+  if (!dialogo) return true;
   g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
   const bool cerrado = prueba::esperar([&] { return !dialogo || !gtk_widget_get_mapped(GTK_WIDGET(dialogo)); }, 60);
   if (dialogo) g_object_remove_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&dialogo));
