@@ -1,45 +1,389 @@
-// Benchmark of the panel redraw in Chromium (not a test): for 2000² and 4000²
-// prints, side by side and superposed, at pixel ratio 1 and 2, the median time
-// of a redraw after a drag step and after a brightness step, beside the raw
-// cost of drawing the same bitmaps with the same transforms and no filter; then
-// a drag step at zoom 3, where the full-resolution filtered copies are drawn,
-// and the time to build one full-resolution copy (done in the background).
-// Usage: node bench/dibujo.mjs [repeticiones]
-import { servir, lanzarNavegador, empaquetar } from "../tests/navegador/pagina.js";
+// Benchmark of the panel drawing in the built page (not a test), in Chromium
+// and in WebKitGTK (the engine of the real window, its MiniBrowser under a
+// virtual display), the host faked at the bridge. Two prints of 2000² and then
+// of 4000² pixels are loaded through the panels' file choosers; for each size,
+// side by side and superposed, without markers and with 2 × 1000 markers
+// listed, every step is timed from its input event to the next frame rendered:
+// brightness, contrast, grayscale, invert, rotation, zoom by the wheel, a drag
+// step, the overlay's opacity and offset, and a loupe move. Also the first
+// frame after a print is loaded, which makes its textures. Medians in ms, each
+// beside the frame of a trivial page measured in the same engine and run.
+// Needs the built page (cmake --build build), and xvfb-run with WebKitGTK's
+// MiniBrowser for the second engine.
+//
+//   node bench/dibujo.mjs [repeticiones]
+//
+// LADOS="[2000]" measures other sizes. The figures are split into the input
+// event's handler (the synchronisation of every control and list), the frame
+// callback that redraws the panels and the loupe, and the rest of the frame.
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { readFile } from "node:fs/promises";
+import { createServer } from "node:http";
+import { join } from "node:path";
+import { crearEstado } from "../ui/model/estado.js";
+import { serializarMarcadores } from "../ui/files/marcadores.js";
+import { memoriaTexturas } from "../ui/view/gpu.js";
+import { CSP, DOCUMENTOS, abrirPagina, lanzarNavegador, servir } from "../tests/navegador/pagina.js";
 
-const repeticiones = Number(process.argv[2] ?? 20);
-const PAGINA = `<!DOCTYPE html><html lang="es"><head><meta charset="utf-8"><title>Banco de dibujo</title>
-<script type="module" src="/banco/dibujo.js"></script></head><body></body></html>`;
+const REPETICIONES = Number(process.argv[2] ?? 15);
+const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser";
+const LADOS = JSON.parse(process.env.LADOS ?? "[2000, 4000]");
+/** The largest step, in trivial frames, that still meets the target. */
+const OBJETIVO = 1.5;
 
-const codigo = await empaquetar(`import "./bench/dibujo-banco.js";`);
-const servidor = await servir({ "/banco/dibujo.html": PAGINA, "/banco/dibujo.js": codigo });
-const navegador = await lanzarNavegador();
-const ms = (v) => v.toFixed(1).padStart(7);
-const veces = (v) => `${v.toFixed(2)}×`.padStart(7);
+/** A markers_only file with 1000 markers on each panel. */
+function archivoMarcadores() {
+  const estado = crearEstado();
+  for (const id of ["A", "B"]) {
+    estado.paneles[id].marcadores = Array.from({ length: 1000 }, (_, i) => ({
+      nx: (i % 40) / 40 + 0.01,
+      ny: Math.floor(i / 40) / 25 + 0.01,
+      color: "#06b6d4",
+      nota: `Minucia ${i + 1}: bifurcación`,
+    }));
+  }
+  return serializarMarcadores(estado, { caso: "BANCO", operador: "Perito", observacion: "" });
+}
 
-console.log(`Redibujo de los paneles, mediana de ${repeticiones} (ms); proporción frente al dibujo crudo`);
-console.log("                         ajuste a la vista                        zoom 3");
-console.log("lado  razón  vista        crudo  arrastre         brillo            crudo  arrastre         copia completa");
-try {
-  for (const razon of [1, 2]) {
-    const contexto = await navegador.newContext({ viewport: { width: 1920, height: 1000 }, deviceScaleFactor: razon });
-    const pagina = await contexto.newPage();
-    pagina.on("pageerror", (e) => console.error(String(e)));
-    await pagina.goto(`${servidor.base}/banco/dibujo.html`);
-    await pagina.waitForFunction(() => "__BANCO__" in window);
-    for (const lado of [2000, 4000]) {
-      for (const superpuesta of [false, true]) {
-        const r = await pagina.evaluate((o) => window.__BANCO__.medir(o), { lado, superpuesta, repeticiones, calidadCruda: process.env.CALIDAD ?? "high" });
-        console.log(
-          `${String(lado).padEnd(5)} ${String(razon).padEnd(6)} ${(superpuesta ? "superpuesta" : "lado a lado").padEnd(11)}` +
-            `${ms(r.crudo)} ${ms(r.arrastre)} ${veces(r.arrastre / r.crudo)} ${ms(r.brillo)} ${veces(r.brillo / r.crudo)}  ` +
-            `${ms(r.crudoZoom)} ${ms(r.arrastreZoom)} ${veces(r.arrastreZoom / r.crudoZoom)} ${ms(r.completa)}`,
-        );
+/**
+ * Runs in a page of its own, in either engine: the frame of a trivial page,
+ * from a one-word text change to the frame rendered with it, as a median in ms.
+ * @param {number} repeticiones
+ */
+async function medirTrivial(repeticiones) {
+  const fotograma = () =>
+    new Promise((listo) =>
+      requestAnimationFrame(() => {
+        const canal = new MessageChannel();
+        canal.port1.onmessage = () => listo(undefined);
+        canal.port2.postMessage(0);
+      }),
+    );
+  const parrafo = document.createElement("p");
+  document.body.append(parrafo);
+  const tiempos = [];
+  await fotograma();
+  for (let i = 0; i <= repeticiones; i++) {
+    const t0 = performance.now();
+    parrafo.textContent = String(i);
+    await fotograma();
+    tiempos.push(performance.now() - t0);
+  }
+  return tiempos.slice(1).sort((a, b) => a - b)[Math.floor(repeticiones / 2)];
+}
+
+/**
+ * Runs in the built page, in either engine: every figure, as medians in ms
+ * (the first run of each series warms up).
+ * @param {{ lados: number[], marcadores: string, repeticiones: number }} encargo
+ */
+async function medirPagina({ lados, marcadores, repeticiones }) {
+  const medio = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
+  const fotograma = () =>
+    new Promise((listo) =>
+      requestAnimationFrame(() => {
+        const canal = new MessageChannel();
+        canal.port1.onmessage = () => listo(undefined);
+        canal.port2.postMessage(0);
+      }),
+    );
+  const pausa = (ms) => new Promise((listo) => setTimeout(listo, ms));
+  const hasta = async (condicion) => {
+    while (!condicion()) await pausa(2);
+  };
+  const parte = (id, nombre) => /** @type {HTMLElement} */ (document.querySelector(`#panel-${id} [data-parte="${nombre}"]`));
+  const elegir = (selector, archivo) => {
+    const eleccion = new DataTransfer();
+    eleccion.items.add(archivo);
+    selector.files = eleccion.files;
+    selector.dispatchEvent(new Event("change"));
+  };
+  /** Answers every dialog that opens within a short while, preferring the given buttons. */
+  const responder = async (preferidos) => {
+    for (let quietos = 0; quietos < 25; quietos++) {
+      const abierto = document.querySelector("dialog[open]");
+      if (!abierto) {
+        await pausa(10);
+        continue;
+      }
+      quietos = 0;
+      const botones = [...abierto.querySelectorAll("button")];
+      const boton = preferidos.map((t) => botones.find((b) => b.textContent === t)).find(Boolean) ?? botones.find((b) => b.classList.contains("primary")) ?? botones[0];
+      boton.click();
+      // The next question may come in the same dialog element.
+      await pausa(30);
+    }
+  };
+
+  /** A print-like picture, concentric ridges of about 9 pixels' period, as a PNG file. */
+  const huella = async (lado, fase, nombre) => {
+    const datos = new ImageData(lado, lado);
+    const palabras = new Uint32Array(datos.data.buffer);
+    const c = lado / 2;
+    for (let y = 0; y < lado; y++) {
+      for (let x = 0; x < lado; x++) {
+        const v = (128 + 110 * Math.sin(Math.hypot(x - c + fase * 40, y - c) / 1.4 + fase)) | 0;
+        palabras[y * lado + x] = 0xff000000 | (((v * 0.8) | 0) << 16) | (((v * 0.9) | 0) << 8) | v;
       }
     }
-    await contexto.close();
+    const lienzo = new OffscreenCanvas(lado, lado);
+    /** @type {OffscreenCanvasRenderingContext2D} */ (lienzo.getContext("2d")).putImageData(datos, 0, 0);
+    return new File([await lienzo.convertToBlob({ type: "image/png" })], nombre, { type: "image/png" });
+  };
+  /** Loads a print into a panel; the time of the first frame after it is shown, which makes its textures. */
+  const cargar = async (id, archivo, lado) => {
+    elegir(parte(id, "archivo"), archivo);
+    const esperado = `${archivo.name} (${lado}×${lado} px)`;
+    const respondiendo = responder(["Borrarlos"]);
+    await hasta(() => parte(id, "archivo-nombre").textContent === esperado);
+    const t0 = performance.now();
+    await fotograma();
+    const primero = performance.now() - t0;
+    await respondiendo;
+    return primero;
+  };
+
+  const deslizar = (elemento, valor) => {
+    /** @type {HTMLInputElement} */ (elemento).value = String(valor);
+    elemento.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  const lienzo = parte("A", "lienzo");
+  const puntero = (tipo, x, y, botones) => {
+    const caja = lienzo.getBoundingClientRect();
+    lienzo.dispatchEvent(new PointerEvent(tipo, { pointerId: 1, pointerType: "mouse", isPrimary: true, button: 0, buttons: botones, clientX: caja.left + x, clientY: caja.top + y, bubbles: true, cancelable: true }));
+  };
+  const centro = () => ({ x: lienzo.clientWidth / 2, y: lienzo.clientHeight / 2 });
+  const ida = (i) => (i % 2 ? 1 : -1);
+
+  /** @type {Record<string, { preparar?: () => void, paso: (i: number) => void, terminar?: () => void, superpuesta?: boolean }>} */
+  const pasos = {
+    brillo: { paso: (i) => deslizar(parte("A", "brillo"), 100 + ida(i) * (1 + (i % 40))) },
+    contraste: { paso: (i) => deslizar(parte("A", "contraste"), 100 + ida(i) * (1 + (i % 40))) },
+    grises: { paso: (i) => deslizar(parte("A", "grises"), 50 + ida(i) * (1 + (i % 40))) },
+    invertir: { paso: () => parte("A", "invertir").click() },
+    rotacion: { paso: (i) => deslizar(parte("A", "rotacion"), ida(i) * (1 + (i % 40))) },
+    rueda: {
+      paso: (i) => {
+        const caja = lienzo.getBoundingClientRect();
+        lienzo.dispatchEvent(new WheelEvent("wheel", { deltaY: ida(i) * 100, clientX: caja.left + 300, clientY: caja.top + 200, bubbles: true, cancelable: true }));
+      },
+    },
+    arrastre: {
+      preparar: () => puntero("pointerdown", centro().x, centro().y, 1),
+      paso: (i) => puntero("pointermove", centro().x + (i % 2 ? 3 : 0), centro().y, 1),
+      terminar: () => puntero("pointerup", centro().x, centro().y, 0),
+    },
+    opacidad: { superpuesta: true, paso: (i) => deslizar(document.getElementById("sup-opacidad"), 50 + ida(i) * (1 + (i % 40))) },
+    desplazamiento: { superpuesta: true, paso: (i) => deslizar(document.getElementById("sup-x"), ida(i) * (1 + (i % 40))) },
+    lupa: {
+      preparar: () => document.getElementById("lupa-boton").click(),
+      paso: (i) => puntero("pointermove", 200 + 7 * (i % 20), 150 + 5 * (i % 13), 0),
+      terminar: () => {
+        document.getElementById("lupa-boton").click();
+        lienzo.dispatchEvent(new PointerEvent("pointerleave", { pointerId: 1 }));
+      },
+    },
+  };
+  // Every frame callback is timed: the page's redraw is one of them.
+  let llamadas = 0;
+  const pedir = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (tarea) =>
+    pedir((t) => {
+      const t0 = performance.now();
+      tarea(t);
+      llamadas += performance.now() - t0;
+    });
+  const medir = async (superpuesta) => {
+    /** @type {Record<string, number>} */
+    const cifras = {};
+    for (const [nombre, { preparar, paso, terminar, superpuesta: soloSuperpuesta }] of Object.entries(pasos)) {
+      if (soloSuperpuesta && !superpuesta) continue;
+      console.info(`… ${nombre}`);
+      preparar?.();
+      await fotograma();
+      const tiempos = [];
+      const manejo = [];
+      const redibujo = [];
+      for (let i = 0; i <= repeticiones; i++) {
+        llamadas = 0;
+        const t0 = performance.now();
+        paso(i);
+        const t1 = performance.now();
+        await fotograma();
+        tiempos.push(performance.now() - t0);
+        manejo.push(t1 - t0);
+        redibujo.push(llamadas);
+      }
+      terminar?.();
+      await fotograma();
+      cifras[nombre] = { ms: medio(tiempos.slice(1)), manejo: medio(manejo.slice(1)), redibujo: medio(redibujo.slice(1)) };
+    }
+    return cifras;
+  };
+
+  const filas = [];
+  const cargas = [];
+  for (const lado of lados) {
+    console.info(`… ${lado}²`);
+    const [a, b] = [await huella(lado, 0, `a-${lado}.png`), await huella(lado, 2, `b-${lado}.png`)];
+    document.getElementById("ver-lado").click();
+    cargas.push({ lado, A: await cargar("A", a, lado), B: await cargar("B", b, lado) });
+    for (const conMarcadores of [false, true]) {
+      if (conMarcadores) {
+        elegir(document.getElementById("archivo-marcadores"), new File([marcadores], "marcadores.json", { type: "application/json" }));
+        await responder(["Reemplazar", "Conservarlos"]);
+      }
+      for (const superpuesta of [false, true]) {
+        document.getElementById(superpuesta ? "ver-superpuesta" : "ver-lado").click();
+        await fotograma();
+        await fotograma();
+        const vista = { ancho: lienzo.clientWidth, alto: lienzo.clientHeight };
+        filas.push({ lado, superpuesta, conMarcadores, vista, cifras: await medir(superpuesta) });
+      }
+    }
   }
-} finally {
-  await navegador.close();
-  await servidor.cerrar();
+  return { cargas, filas, razon: window.devicePixelRatio };
 }
+
+async function enChromium(marcadores) {
+  const servidor = await servir();
+  const navegador = await lanzarNavegador();
+  try {
+    const trivial = await navegador.newPage();
+    await trivial.setContent("<!doctype html><title>trivial</title>");
+    const fotograma = await trivial.evaluate(medirTrivial, REPETICIONES);
+    await trivial.close();
+    const { pagina } = await abrirPagina(navegador, servidor.base, { ancho: 1600, alto: 1000 });
+    // The page tells how far it has come on the standard error stream.
+    pagina.on("console", (m) => m.type() === "info" && process.stderr.write(`${m.text()}\n`));
+    const cifras = await pagina.evaluate(medirPagina, { lados: LADOS, marcadores, repeticiones: REPETICIONES });
+    return { motor: `Chromium ${navegador.version()}`, fotograma, ...cifras };
+  } finally {
+    await navegador.close();
+    await servidor.cerrar();
+  }
+}
+
+/**
+ * The same figures in WebKitGTK's MiniBrowser under xvfb-run. The browser
+ * first opens a trivial page, which posts its frame and goes on to the built
+ * page. That is served with the window's policy, which lets the page post its
+ * figures back, and with a script ahead of the page's own that stands in for
+ * the host and runs the measurement once the window is ready.
+ */
+async function enWebKit(marcadores) {
+  const trivial = `window.addEventListener("load", async () => {
+    const fotograma = await (${medirTrivial})(${REPETICIONES});
+    await fetch("/trivial", { method: "POST", body: JSON.stringify(fotograma) });
+    location.href = "/index.html";
+  });`;
+  const arranque = `window.__PUENTE__ = {
+    invocar: async (operacion) => (operacion === "version" ? "0.1.0" : true),
+    escuchar: async () => 1,
+    dejarDeEscuchar: async () => {},
+  };
+  window.addEventListener("load", async () => {
+    let cifras;
+    try {
+      while (document.getElementById("aplicacion").hidden) await new Promise((listo) => setTimeout(listo, 10));
+      const marcadores = await fetch("/marcadores.json").then((r) => r.text());
+      cifras = { motor: "WebKitGTK " + navigator.userAgent.split(" ").find((parte) => parte.startsWith("AppleWebKit/")),
+        ...(await (${medirPagina})({ lados: ${JSON.stringify(LADOS)}, marcadores, repeticiones: ${REPETICIONES} })) };
+    } catch (error) {
+      cifras = { fallo: String(error && error.stack || error) };
+    }
+    await fetch("/cifras", { method: "POST", body: JSON.stringify(cifras) });
+  });`;
+  const pagina = (await readFile(join(DOCUMENTOS, "index.html"), "utf8")).replace('<script type="module"', '<script src="/arranque.js"></script>\n<script type="module"');
+  const documentos = {
+    "/trivial.html": '<!doctype html><html lang="es"><meta charset="utf-8"><title>trivial</title><script src="/trivial.js"></script></html>',
+    "/trivial.js": trivial,
+    "/index.html": pagina,
+    "/arranque.js": arranque,
+    "/marcadores.json": marcadores,
+  };
+  const politica = CSP.replace("connect-src", "connect-src 'self'");
+  let ventana;
+  let fotograma = NaN;
+  const cifras = new Promise((listo, falla) => {
+    const servidor = createServer(async (pedido, respuesta) => {
+      if (pedido.method === "POST") {
+        let cuerpo = "";
+        pedido.on("data", (trozo) => (cuerpo += trozo));
+        pedido.on("end", () => {
+          respuesta.end();
+          if (pedido.url === "/trivial") {
+            fotograma = JSON.parse(cuerpo);
+            return;
+          }
+          servidor.close();
+          const recibidas = JSON.parse(cuerpo);
+          if (recibidas.fallo) falla(new Error(`WebKitGTK: ${recibidas.fallo}`));
+          else listo({ ...recibidas, fotograma });
+        });
+        return;
+      }
+      const ruta = pedido.url === "/" ? "/trivial.html" : (pedido.url ?? "");
+      const tipo = { ".js": "text/javascript", ".css": "text/css", ".json": "application/json" }[ruta.slice(ruta.lastIndexOf("."))] ?? "text/html";
+      try {
+        const cuerpo = documentos[ruta] ?? (await readFile(join(DOCUMENTOS, ruta)));
+        respuesta.writeHead(200, { "Content-Type": `${tipo}; charset=utf-8`, "Content-Security-Policy": politica });
+        respuesta.end(cuerpo);
+      } catch {
+        respuesta.writeHead(404);
+        respuesta.end();
+      }
+    });
+    servidor.listen(0, "127.0.0.1", () => {
+      const { port } = /** @type {import("node:net").AddressInfo} */ (servidor.address());
+      ventana = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", MINIBROWSER, `http://127.0.0.1:${port}/`], { stdio: "ignore", detached: true });
+      ventana.on("error", falla);
+    });
+  });
+  try {
+    return await cifras;
+  } finally {
+    // xvfb-run leads its own process group: the display, the browser and its web processes.
+    process.kill(-ventana.pid);
+  }
+}
+
+const NOMBRES = {
+  brillo: "brightness", contraste: "contrast", grises: "grayscale", invertir: "invert", rotacion: "rotation",
+  rueda: "zoom (wheel)", arrastre: "drag", opacidad: "overlay opacity", desplazamiento: "overlay offset", lupa: "loupe move",
+};
+const marcadores = archivoMarcadores();
+const motores = [enChromium];
+if (existsSync(MINIBROWSER)) motores.push(enWebKit);
+else console.log(`(no ${MINIBROWSER}: WebKitGTK figures left out)`);
+for (const lado of LADOS) {
+  const mb = (bytes) => `${(bytes / 2 ** 20).toFixed(1)} MiB`;
+  console.log(`texture memory of a ${lado}² print, per context that draws it: ${mb(memoriaTexturas(lado, lado, 16384))} (8192 a side: ${mb(memoriaTexturas(lado, lado, 8192))})`);
+}
+for (const motor of motores) {
+  const r = await motor(marcadores);
+  const f = r.fotograma;
+  console.log(`\n${r.motor}, pixel ratio ${r.razon}, ${REPETICIONES} steps each; input event → next frame rendered, ms (× trivial frame; target ≤ ${OBJETIVO})`);
+  console.log(`trivial page: text change → next frame rendered ${f.toFixed(2)} ms`);
+  for (const c of r.cargas) console.log(`first frame after loading a ${c.lado}² print (its textures made): A ${c.A.toFixed(0)} ms, B ${c.B.toFixed(0)} ms`);
+  const columnas = Object.keys(NOMBRES);
+  console.log(`${"".padEnd(38)}${columnas.map((k) => NOMBRES[k].padStart(17)).join("")}`);
+  for (const fila of r.filas) {
+    const titulo = `${fila.lado}² ${fila.superpuesta ? "superposed" : "side by side"}${fila.conMarcadores ? ", 2×1000 markers" : ""} ${fila.vista.ancho}×${fila.vista.alto}`;
+    const celdas = columnas.map((k) => {
+      const c = fila.cifras[k];
+      if (c === undefined) return "—".padStart(17);
+      const veces = c.ms / f;
+      return `${c.ms.toFixed(1)} (${veces.toFixed(2)}${veces <= OBJETIVO ? " " : "!"})`.padStart(17);
+    });
+    console.log(`${titulo.padEnd(38)}${celdas.join("")}`);
+    const partes = columnas.map((k) => {
+      const c = fila.cifras[k];
+      return (c === undefined ? "" : `${c.manejo.toFixed(1)} + ${c.redibujo.toFixed(1)}`).padStart(17);
+    });
+    console.log(`${"  of which: event handler + redraw".padEnd(38)}${partes.join("")}`);
+  }
+}
+console.log("\n! marks a step over the target. The event handler runs the state's synchronisation of every control and list;");
+console.log("the redraw is the frame callback that draws both panels (GPU and 2D) and the loupe; the rest is the engine's own frame work.");
