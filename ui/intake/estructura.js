@@ -61,19 +61,25 @@ const TABLAS_CRC = (() => {
 const TRAMO = 1 << 20;
 
 /**
- * The running CRC-32 register after bytes[inicio, fin).
+ * The running CRC-32 register after bytes[inicio, fin): byte by byte up to a
+ * four-byte boundary, then eight bytes (two words) per step, then the bytes
+ * left. The words are read in the machine's byte order, which is little-endian
+ * on every platform the program runs on, as the tables expect.
  * @param {number} c @param {Uint8Array} b @param {number} inicio @param {number} fin
  */
 function crcTramo(c, b, inicio, fin) {
   const T = TABLAS_CRC;
   let i = inicio;
-  for (; i + 8 <= fin; i += 8) {
-    const x = c ^ (b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (b[i + 3] << 24));
+  for (; i < fin && (b.byteOffset + i) % 4 !== 0; i++) c = T[(c ^ b[i]) & 0xff] ^ (c >>> 8);
+  const palabras = new Int32Array(b.buffer, b.byteOffset + i, Math.floor((fin - i) / 8) * 2);
+  for (let k = 0; k < palabras.length; k += 2) {
+    const x = c ^ palabras[k];
+    const y = palabras[k + 1];
     c =
       T[1792 + (x & 0xff)] ^ T[1536 + ((x >>> 8) & 0xff)] ^ T[1280 + ((x >>> 16) & 0xff)] ^ T[1024 + (x >>> 24)] ^
-      T[768 + b[i + 4]] ^ T[512 + b[i + 5]] ^ T[256 + b[i + 6]] ^ T[b[i + 7]];
+      T[768 + (y & 0xff)] ^ T[512 + ((y >>> 8) & 0xff)] ^ T[256 + ((y >>> 16) & 0xff)] ^ T[y >>> 24];
   }
-  for (; i < fin; i++) c = T[(c ^ b[i]) & 0xff] ^ (c >>> 8);
+  for (i += palabras.length * 4; i < fin; i++) c = T[(c ^ b[i]) & 0xff] ^ (c >>> 8);
   return c;
 }
 

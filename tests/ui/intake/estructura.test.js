@@ -2,6 +2,7 @@ import { test, describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
 import { deflateSync } from "node:zlib";
+import fc from "fast-check";
 import { archivoEntero, medidasAdmitidas, medidasDeclaradas, vaciaDeVerdad } from "../../../ui/intake/estructura.js";
 import { FIRMA_PNG, barridoJpeg, bmp, cuadroJpeg, ihdr, jpeg, png, pngTransparente, segmentoJpeg, trozoPng } from "./archivos.js";
 
@@ -145,6 +146,23 @@ describe("whole files", () => {
   for (const { nombre, bytes, mime, entero } of CASOS) {
     test(nombre, async () => assert.equal(await archivoEntero(new Uint8Array(bytes), mime), entero));
   }
+
+  test("chunks of any length, at any place in the file, check out; any byte changed in one is found", async () => {
+    const base = pngTransparente(3, 2);
+    await fc.assert(
+      fc.asyncProperty(fc.array(fc.uint8Array({ maxLength: 70 }), { minLength: 1, maxLength: 5 }), fc.nat(), fc.nat(), async (datos, cual, donde) => {
+        const trozos = datos.map((d) => trozoPng("tEXt", Buffer.from(d)));
+        const archivo = Buffer.concat([base.subarray(0, 33), ...trozos, base.subarray(33)]);
+        assert.equal(await archivoEntero(new Uint8Array(archivo), PNG), true);
+        // A byte of one added chunk's type, data or CRC.
+        const k = cual % trozos.length;
+        const inicio = 33 + trozos.slice(0, k).reduce((suma, t) => suma + t.length, 0);
+        const i = inicio + 4 + (donde % (trozos[k].length - 4));
+        assert.equal(await archivoEntero(new Uint8Array(conByteCambiado(archivo, i)), PNG), false);
+      }),
+      { numRuns: 300 },
+    );
+  });
 
   test("a PNG chunk larger than a stretch of checking is checked whole", async () => {
     const grande = png({ ancho: 1000, alto: 1000, profundidad: 8, color: 6, filas: randomBytes(4001 * 1000) });
