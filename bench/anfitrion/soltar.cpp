@@ -184,7 +184,8 @@ void medir(Estado& e) {
     std::fflush(stdout);
     js(e, "[...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent === 'Entendido').click();");
     esperarPagina(e, "!document.querySelector('dialog[open]')");
-    std::system(("kill $(cat " + pid + ")").c_str());
+    // Gone before the next source takes its place.
+    aLaVez("p=$(cat " + pid + "); kill $p; timeout 60 sh -c \"while kill -0 $p 2>/dev/null; do sleep 0.05; done\"");
   }
   e.estado = 0;
 }

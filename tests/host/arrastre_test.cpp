@@ -154,6 +154,14 @@ std::string pedidos(Ventana& v) {
       .valor;
 }
 
+// Drops the files on the accepting area and waits until the page has them.
+void soltarEnLaZona(Ventana& v, const std::vector<std::string>& rutas) {
+  Arrastre arrastre(v);
+  arrastre.entrar(100, 100);
+  arrastre.soltar(rutas, 100, 100);
+  ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 60));
+}
+
 // What a drop fetches of each kind of file: an image whole, piece by piece;
 // of anything else its head alone, which shows that it is no image; of a file
 // too large to read nothing but its size; of a pipe, nothing at all.
@@ -174,10 +182,7 @@ TEST(Arrastre, UnaSoltadaTraeDeCadaArchivoLoQueHaceFalta) {
   veldorantika::gtk::Anfitrion anfitrion;
   prueba::correr(anfitrion, [&](Ventana& v) {
     prepararPagina(v);
-    Arrastre arrastre(v);
-    arrastre.entrar(100, 100);
-    arrastre.soltar({tubo, imagen, ajeno, enorme}, 100, 100);
-    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 60));
+    soltarEnLaZona(v, {tubo, imagen, ajeno, enorme});
     EXPECT_EQ(v.js("return window.__SOLTADOS__.map((f) => [f[0], f[1], f[3], f[5]]);").valor,
               "[[true,\"grande.png\",20000004,\"" + sha256(imagen) + "\"],"
               "[true,\"ajeno.png\",65536,\"" + sha256(carpeta / "cabeza") + "\"],"
@@ -194,10 +199,7 @@ TEST(Arrastre, UnaSoltadaDeUnTuboLlegaSinArchivos) {
   veldorantika::gtk::Anfitrion anfitrion;
   prueba::correr(anfitrion, [&](Ventana& v) {
     prepararPagina(v);
-    Arrastre arrastre(v);
-    arrastre.entrar(100, 100);
-    arrastre.soltar({tubo, "/dev/zero"}, 100, 100);
-    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__SOLTADOS__ !== null;").valor == "true"; }, 20));
+    soltarEnLaZona(v, {tubo, "/dev/zero"});
     EXPECT_EQ(v.js("return window.__SOLTADOS__;").valor, "[]");
     EXPECT_EQ(pedidos(v), "\"lista\"");
   });

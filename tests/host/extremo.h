@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -494,6 +496,15 @@ inline std::string dialogo(Ventana& v) {
   if (!esperarPagina(v, "__P__.dialogo()")) return "ninguno";
   return v.js("const d = __P__.dialogo(); return [...d.querySelectorAll('h2, p')].map((e) => e.textContent).join(' / ');")
       .valor;
+}
+
+// For a scenario in a process of its own, which must end with status 0: a
+// step that goes wrong ends it with a status of its own and says which on its
+// error stream, which the test then shows.
+inline void exigir(bool cumplido, const std::string& paso) {
+  if (cumplido) return;
+  std::fprintf(stderr, "falló: %s\n", paso.c_str());
+  std::_Exit(3);
 }
 
 // Counts the drops that reach the page, wherever they land.

@@ -930,11 +930,6 @@ TEST(Usuario, ConCambiosElCierrePreguntaYSalirSinGuardarTerminaConCero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        const auto exigir = [](bool cumplido, const std::string& paso) {
-          if (cumplido) return;
-          std::fprintf(stderr, "falló: %s\n", paso.c_str());
-          std::_Exit(3);
-        };
         veldorantika::gtk::Anfitrion anfitrion;
         const int estado = prueba::correr(anfitrion, [&](Ventana& v) {
           exigir(v.esperarCargas(), "la página cargó");
@@ -1068,11 +1063,6 @@ TEST(Usuario, TrasSoltarUnTuboElFinDeSesionLoTerminaEnSeguida) {
   const auto antes = std::chrono::steady_clock::now();
   EXPECT_EXIT(
       {
-        const auto exigir = [](bool cumplido, const std::string& paso) {
-          if (cumplido) return;
-          std::fprintf(stderr, "falló: %s\n", paso.c_str());
-          std::_Exit(3);
-        };
         veldorantika::gtk::Anfitrion anfitrion;
         const int estado = prueba::correr(
             anfitrion,
