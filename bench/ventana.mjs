@@ -235,7 +235,8 @@ async function main() {
     // Both fields are read with the focus elsewhere, so that no caret shows in either.
     console.log("\nletter typed after a click into the next case field");
     const interior = (r) => [r[0] + 6, r[1] + 5, r[2] - 12, r[3] - 10];
-    const escribirEn = (campo, texto) => `m ${punto(lado[campo])} p 20 c 1 p 50 K Control_L k a U Control_L k BackSpace ${texto}`;
+    // Setting a field up waits after its click: a key pressed right after a click can reach the field focused before.
+    const escribirEn = (campo, texto) => `m ${punto(lado[campo])} p 20 c 1 p 400 K Control_L k a U Control_L k BackSpace ${texto}`;
     const aparte = `m ${Math.round(x0 + g.ventana[0] - 20)} ${punto(acerca).split(" ")[1]} p 20 c 1`;
     // Panel B zoomed in, so that a wheel step there is the costliest redraw.
     await orden(`haz m ${punto(lado.paneles.B.lienzo)} c 4 p 300 c 4 p 300 c 4 p 300 c 4`);
