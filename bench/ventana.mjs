@@ -241,18 +241,24 @@ async function main() {
     // Panel B zoomed in, so that a wheel step there is the costliest redraw.
     await orden(`haz m ${punto(lado.paneles.B.lienzo)} c 4 p 300 c 4 p 300 c 4 p 300 c 4`);
     await estable(lado.paneles.B.lienzo);
+    // The click comes right after the pointer's move onto the field, as a quick hand gives it, or
+    // with the pointer resting there; or right after two wheel steps on panel B.
+    const condiciones = [
+      { nombre: "", antes: "" },
+      { nombre: ", the pointer resting on the field first", antes: `m ${punto(lado.operador)} p 300 ` },
+      { nombre: ", right after two wheel steps on B (4000², zoomed)", antes: `m ${punto(lado.paneles.B.lienzo)} c 4 p 20 c 5 ` },
+    ];
     for (const pausa of [0, 50, 150, 300]) {
-      for (const ocupado of [false, true]) {
+      for (const { nombre, antes } of condiciones) {
         await orden(`haz ${escribirEn("operador", "")} ${escribirEn("caso", "k W")} ${aparte} p 800`);
         await orden(`guarda caso ${zona(interior(lado.caso), 0)}`);
         await orden(`guarda operador ${zona(interior(lado.operador), 0)}`);
-        const carga = ocupado ? `m ${punto(lado.paneles.B.lienzo)} c 4 p 20 c 5 ` : "";
-        await orden(`haz m ${punto(lado.caso, 0.8)} c 1 p 300 ${carga}m ${punto(lado.operador)} c 1 p ${pausa} k M p 1200 ${aparte} p 800`);
+        await orden(`haz m ${punto(lado.caso, 0.8)} c 1 p 300 ${antes}m ${punto(lado.operador)} c 1 p ${pausa} k M p 1200 ${aparte} p 800`);
         const enCaso = Number(await orden("difiere caso"));
         const enOperador = Number(await orden("difiere operador"));
         const destino = enOperador > 20 ? "the clicked field" : enCaso > 20 ? "THE PREVIOUS FIELD" : "nowhere seen";
         console.log(
-          `  typed ${String(pausa).padStart(3)} ms after the click${ocupado ? ", right after two wheel steps on B (4000², zoomed)" : ""}: ` +
+          `  typed ${String(pausa).padStart(3)} ms after the click${nombre}: ` +
             `${destino} (pixels changed: clicked field ${enOperador}, previous field ${enCaso})`,
         );
       }
