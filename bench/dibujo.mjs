@@ -74,11 +74,11 @@ async function medirTrivial(repeticiones) {
 }
 
 /**
- * Runs in the built page, in either engine: every figure, as medians in ms
- * (the first run of each series warms up).
- * @param {{ lados: number[], marcadores: string, repeticiones: number }} encargo
+ * Runs in the built page, freshly opened, in either engine: every figure for
+ * one size of print, as medians in ms (the first run of each series warms up).
+ * @param {{ lado: number, marcadores: string, repeticiones: number }} encargo
  */
-async function medirPagina({ lados, marcadores, repeticiones }) {
+async function medirPagina({ lado, marcadores, repeticiones }) {
   const medio = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
   const fotograma = () =>
     new Promise((listo) =>
@@ -223,27 +223,23 @@ async function medirPagina({ lados, marcadores, repeticiones }) {
   };
 
   const filas = [];
-  const cargas = [];
-  for (const lado of lados) {
-    console.info(`… ${lado}²`);
-    const [a, b] = [await huella(lado, 0, `a-${lado}.png`), await huella(lado, 2, `b-${lado}.png`)];
-    document.getElementById("ver-lado").click();
-    cargas.push({ lado, A: await cargar("A", a, lado), B: await cargar("B", b, lado) });
-    for (const conMarcadores of [false, true]) {
-      if (conMarcadores) {
-        elegir(document.getElementById("archivo-marcadores"), new File([marcadores], "marcadores.json", { type: "application/json" }));
-        await responder(["Reemplazar", "Conservarlos"]);
-      }
-      for (const superpuesta of [false, true]) {
-        document.getElementById(superpuesta ? "ver-superpuesta" : "ver-lado").click();
-        await fotograma();
-        await fotograma();
-        const vista = { ancho: lienzo.clientWidth, alto: lienzo.clientHeight };
-        filas.push({ lado, superpuesta, conMarcadores, vista, cifras: await medir(superpuesta) });
-      }
+  console.info(`… ${lado}²`);
+  const [a, b] = [await huella(lado, 0, `a-${lado}.png`), await huella(lado, 2, `b-${lado}.png`)];
+  const carga = { lado, A: await cargar("A", a, lado), B: await cargar("B", b, lado) };
+  for (const conMarcadores of [false, true]) {
+    if (conMarcadores) {
+      elegir(document.getElementById("archivo-marcadores"), new File([marcadores], "marcadores.json", { type: "application/json" }));
+      await responder(["Reemplazar", "Conservarlos"]);
+    }
+    for (const superpuesta of [false, true]) {
+      document.getElementById(superpuesta ? "ver-superpuesta" : "ver-lado").click();
+      await fotograma();
+      await fotograma();
+      const vista = { ancho: lienzo.clientWidth, alto: lienzo.clientHeight };
+      filas.push({ lado, superpuesta, conMarcadores, vista, cifras: await medir(superpuesta) });
     }
   }
-  return { cargas, filas, razon: window.devicePixelRatio };
+  return { carga, filas, razon: window.devicePixelRatio };
 }
 
 async function enChromium(marcadores) {
@@ -254,11 +250,15 @@ async function enChromium(marcadores) {
     await trivial.setContent("<!doctype html><title>trivial</title>");
     const fotograma = await trivial.evaluate(medirTrivial, REPETICIONES);
     await trivial.close();
-    const { pagina } = await abrirPagina(navegador, servidor.base, { ancho: 1600, alto: 1000 });
-    // The page tells how far it has come on the standard error stream.
-    pagina.on("console", (m) => m.type() === "info" && process.stderr.write(`${m.text()}\n`));
-    const cifras = await pagina.evaluate(medirPagina, { lados: LADOS, marcadores, repeticiones: REPETICIONES });
-    return { motor: `Chromium ${navegador.version()}`, fotograma, ...cifras };
+    const porLado = [];
+    for (const lado of LADOS) {
+      const { pagina, contexto } = await abrirPagina(navegador, servidor.base, { ancho: 1600, alto: 1000 });
+      // The page tells how far it has come on the standard error stream.
+      pagina.on("console", (m) => m.type() === "info" && process.stderr.write(`${m.text()}\n`));
+      porLado.push(await pagina.evaluate(medirPagina, { lado, marcadores, repeticiones: REPETICIONES }));
+      await contexto.close();
+    }
+    return { motor: `Chromium ${navegador.version()}`, fotograma, ...juntar(porLado) };
   } finally {
     await navegador.close();
     await servidor.cerrar();
@@ -270,13 +270,14 @@ async function enChromium(marcadores) {
  * first opens a trivial page, which posts its frame and goes on to the built
  * page. That is served with the window's policy, which lets the page post its
  * figures back, and with a script ahead of the page's own that stands in for
- * the host and runs the measurement once the window is ready.
+ * the host and runs the measurement of one size once the window is ready,
+ * then loads the page afresh for the next size (its index in the address's fragment).
  */
 async function enWebKit(marcadores) {
   const trivial = `window.addEventListener("load", async () => {
     const fotograma = await (${medirTrivial})(${REPETICIONES});
     await fetch("/trivial", { method: "POST", body: JSON.stringify(fotograma) });
-    location.href = "/index.html";
+    location.href = "/index.html#0";
   });`;
   const arranque = `window.__PUENTE__ = {
     invocar: async (operacion) => (operacion === "version" ? "0.1.0" : true),
@@ -285,15 +286,20 @@ async function enWebKit(marcadores) {
   };
   window.addEventListener("load", async () => {
     let cifras;
+    const lados = ${JSON.stringify(LADOS)};
+    const i = Number(location.hash.slice(1));
     try {
       while (document.getElementById("aplicacion").hidden) await new Promise((listo) => setTimeout(listo, 10));
       const marcadores = await fetch("/marcadores.json").then((r) => r.text());
-      cifras = { motor: "WebKitGTK " + navigator.userAgent.split(" ").find((parte) => parte.startsWith("AppleWebKit/")),
-        ...(await (${medirPagina})({ lados: ${JSON.stringify(LADOS)}, marcadores, repeticiones: ${REPETICIONES} })) };
+      cifras = await (${medirPagina})({ lado: lados[i], marcadores, repeticiones: ${REPETICIONES} });
     } catch (error) {
       cifras = { fallo: String(error && error.stack || error) };
     }
     await fetch("/cifras", { method: "POST", body: JSON.stringify(cifras) });
+    if (i + 1 < lados.length) {
+      location.hash = "#" + (i + 1);
+      location.reload();
+    }
   });`;
   const pagina = (await readFile(join(DOCUMENTOS, "index.html"), "utf8")).replace('<script type="module"', '<script src="/arranque.js"></script>\n<script type="module"');
   const documentos = {
@@ -306,6 +312,7 @@ async function enWebKit(marcadores) {
   const politica = CSP.replace("connect-src", "connect-src 'self'");
   let ventana;
   let fotograma = NaN;
+  const porLado = [];
   const cifras = new Promise((listo, falla) => {
     const servidor = createServer(async (pedido, respuesta) => {
       if (pedido.method === "POST") {
@@ -317,10 +324,12 @@ async function enWebKit(marcadores) {
             fotograma = JSON.parse(cuerpo);
             return;
           }
-          servidor.close();
           const recibidas = JSON.parse(cuerpo);
           if (recibidas.fallo) falla(new Error(`WebKitGTK: ${recibidas.fallo}`));
-          else listo({ ...recibidas, fotograma });
+          porLado.push(recibidas);
+          if (porLado.length < LADOS.length) return;
+          servidor.close();
+          listo({ motor: `WebKitGTK ${String(pedido.headers["user-agent"]).split(" ").find((parte) => parte.startsWith("AppleWebKit/"))}`, fotograma, ...juntar(porLado) });
         });
         return;
       }
@@ -347,6 +356,11 @@ async function enWebKit(marcadores) {
     // xvfb-run leads its own process group: the display, the browser and its web processes.
     process.kill(-ventana.pid);
   }
+}
+
+/** The figures of each size, together. */
+function juntar(porLado) {
+  return { razon: porLado[0].razon, cargas: porLado.map((r) => r.carga), filas: porLado.flatMap((r) => r.filas) };
 }
 
 const NOMBRES = {
