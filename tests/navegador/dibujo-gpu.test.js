@@ -251,3 +251,23 @@ test("without WebGL2 the page says so once and draws the prints on the 2D canvas
     colorCerca(r.lupa, [155, 105, 55, 255], 1, "lupa");
   });
 });
+
+test("a turned print's edges are smoothed as on a 2D canvas", async () => {
+  await conPagina(async (pagina) => {
+    const r = await pagina.evaluate(async () => {
+      const D = window.__DIBUJO__;
+      const { estado } = D.estado.crearEspacio();
+      const panel = Object.assign(estado.paneles.A, { grises: 0 });
+      panel.imagen = await D.imagen(60, 60, D.uniforme([255, 255, 255, 255]));
+      const capa = { panel, imagen: panel.imagen, t: { centro: { x: 50, y: 50 }, escala: 1, grados: 30, ajuste: 1 }, opacidad: 1 };
+      const g = D.leerGpu([capa], { ancho: 100, alto: 100 });
+      const plano = new OffscreenCanvas(100, 100).getContext("2d");
+      D.dibujo.dibujarCapa(plano, capa);
+      // Along a row through the centre, across both turned edges.
+      return Array.from({ length: 100 }, (_, x) => ({ x, gpu: g.pixel(x, 50)[3], plano: plano.getImageData(x, 50, 1, 1).data[3] }));
+    });
+    const intermedios = r.filter((p) => p.gpu > 20 && p.gpu < 235);
+    assert.ok(intermedios.length >= 2, JSON.stringify(r.filter((p) => p.gpu > 0 && p.gpu < 255)));
+    for (const { x, gpu, plano } of r) assert.ok(Math.abs(gpu - plano) <= 64, `columna ${x}: ${gpu} frente a ${plano}`);
+  });
+});

@@ -29,16 +29,19 @@ const MARGEN_TESELA = 32;
 const PIXELES_BANDA = 1 << 22;
 const BYTES_POR_PIXEL = 4;
 
+// A tile's quad, in image pixels, reaches a little beyond the image's own
+// edges, so that the fragment shader can smooth them as a 2D canvas does.
 const SOMBREADOR_VERTICES = `#version 300 es
 in vec2 esquina;
 uniform mat3 aRecorte;
 uniform vec4 rectangulo;
-uniform vec4 rectanguloTextura;
+uniform vec4 textura;
+out vec2 punto;
 out vec2 coordenada;
 void main() {
-  vec2 p = rectangulo.xy + esquina * rectangulo.zw;
-  coordenada = rectanguloTextura.xy + esquina * rectanguloTextura.zw;
-  gl_Position = vec4((aRecorte * vec3(p, 1.0)).xy, 0.0, 1.0);
+  punto = rectangulo.xy + esquina * rectangulo.zw;
+  coordenada = (punto - textura.xy) / textura.zw;
+  gl_Position = vec4((aRecorte * vec3(punto, 1.0)).xy, 0.0, 1.0);
 }`;
 
 const SOMBREADOR_FRAGMENTOS = `#version 300 es
@@ -49,9 +52,16 @@ uniform float contraste;
 uniform float grises;
 uniform bool invertir;
 uniform float opacidad;
+uniform vec2 tamano;
+in vec2 punto;
 in vec2 coordenada;
 out vec4 color;
 void main() {
+  // How much of this pixel the image covers: its distance inside the nearer
+  // edge, in screen pixels, plus half a pixel.
+  vec2 dentro = min(punto, tamano - punto);
+  vec2 porPixel = vec2(length(vec2(dFdx(punto.x), dFdy(punto.x))), length(vec2(dFdx(punto.y), dFdy(punto.y))));
+  float cobertura = clamp(min(dentro.x / porPixel.x, dentro.y / porPixel.y) + 0.5, 0.0, 1.0);
   vec4 t = texture(imagen, coordenada);
   vec3 c = t.a > 0.0 ? t.rgb / t.a : vec3(0.0);
   c = clamp(c * brillo, 0.0, 1.0);
@@ -59,7 +69,7 @@ void main() {
   float luz = dot(c, vec3(0.2126, 0.7152, 0.0722));
   c = clamp((1.0 - grises) * c + grises * luz, 0.0, 1.0);
   if (invertir) c = 1.0 - c;
-  float a = t.a * opacidad;
+  float a = t.a * opacidad * cobertura;
   color = vec4(c * a, a);
 }`;
 
@@ -209,7 +219,7 @@ export class PintorGpu {
     gl.useProgram(programa);
     const u = (nombre) => gl.getUniformLocation(programa, nombre);
     this.u = {
-      aRecorte: u("aRecorte"), rectangulo: u("rectangulo"), rectanguloTextura: u("rectanguloTextura"),
+      aRecorte: u("aRecorte"), rectangulo: u("rectangulo"), textura: u("textura"), tamano: u("tamano"),
       brillo: u("brillo"), contraste: u("contraste"), grises: u("grises"), invertir: u("invertir"), opacidad: u("opacidad"),
     };
     gl.uniform1i(u("imagen"), 0);
@@ -308,8 +318,13 @@ export class PintorGpu {
     for (const capa of lista) {
       const teselas = this.teselas(capa.imagen);
       if (!teselas) continue;
-      const m = componer(aRecorte, componer(aDispositivo, afinCapa(capa)));
+      const aPixeles = componer(aDispositivo, afinCapa(capa));
+      const m = componer(aRecorte, aPixeles);
       gl.uniformMatrix3fv(this.u.aRecorte, false, [m[0], m[1], 0, m[2], m[3], 0, m[4], m[5], 1]);
+      const { ancho: w, alto: h } = capa.imagen;
+      gl.uniform2f(this.u.tamano, w, h);
+      // Two device pixels beyond the image's edges, in image pixels.
+      const borde = 2 / Math.sqrt(Math.abs(aPixeles[0] * aPixeles[3] - aPixeles[1] * aPixeles[2]));
       const { panel } = capa;
       gl.uniform1f(this.u.brillo, panel.brillo / 100);
       gl.uniform1f(this.u.contraste, panel.contraste / 100);
@@ -318,8 +333,12 @@ export class PintorGpu {
       gl.uniform1f(this.u.opacidad, capa.opacidad);
       for (const t of teselas) {
         gl.bindTexture(gl.TEXTURE_2D, t.textura);
-        gl.uniform4f(this.u.rectangulo, t.x, t.y, t.ancho, t.alto);
-        gl.uniform4f(this.u.rectanguloTextura, (t.x - t.origenX) / t.anchoTextura, (t.y - t.origenY) / t.altoTextura, t.ancho / t.anchoTextura, t.alto / t.altoTextura);
+        const x0 = t.x === 0 ? -borde : t.x;
+        const y0 = t.y === 0 ? -borde : t.y;
+        const x1 = t.x + t.ancho === w ? w + borde : t.x + t.ancho;
+        const y1 = t.y + t.alto === h ? h + borde : t.y + t.alto;
+        gl.uniform4f(this.u.rectangulo, x0, y0, x1 - x0, y1 - y0);
+        gl.uniform4f(this.u.textura, t.origenX, t.origenY, t.anchoTextura, t.altoTextura);
         gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       }
     }
