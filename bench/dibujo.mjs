@@ -16,18 +16,12 @@
 // LADOS="[2000]" measures other sizes. The figures are split into the input
 // event's handler (the synchronisation of every control and list), the frame
 // callback that redraws the panels and the loupe, and the rest of the frame.
-import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
-import { readFile } from "node:fs/promises";
-import { createServer } from "node:http";
-import { join } from "node:path";
 import { crearEstado } from "../ui/model/estado.js";
 import { serializarMarcadores } from "../ui/files/marcadores.js";
 import { memoriaTexturas } from "../ui/view/gpu.js";
-import { CSP, DOCUMENTOS, abrirPagina, lanzarNavegador, servir } from "../tests/navegador/pagina.js";
+import { motoresDePagina } from "./motores.js";
 
 const REPETICIONES = Number(process.argv[2] ?? 15);
-const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser";
 const LADOS = JSON.parse(process.env.LADOS ?? "[2000, 4000]");
 /** The largest step, in trivial frames, that still meets the target. */
 const OBJETIVO = 1.5;
@@ -44,33 +38,6 @@ function archivoMarcadores() {
     }));
   }
   return serializarMarcadores(estado, { caso: "BANCO", operador: "Perito", observacion: "" });
-}
-
-/**
- * Runs in a page of its own, in either engine: the frame of a trivial page,
- * from a one-word text change to the frame rendered with it, as a median in ms.
- * @param {number} repeticiones
- */
-async function medirTrivial(repeticiones) {
-  const fotograma = () =>
-    new Promise((listo) =>
-      requestAnimationFrame(() => {
-        const canal = new MessageChannel();
-        canal.port1.onmessage = () => listo(undefined);
-        canal.port2.postMessage(0);
-      }),
-    );
-  const parrafo = document.createElement("p");
-  document.body.append(parrafo);
-  const tiempos = [];
-  await fotograma();
-  for (let i = 0; i <= repeticiones; i++) {
-    const t0 = performance.now();
-    parrafo.textContent = String(i);
-    await fotograma();
-    tiempos.push(performance.now() - t0);
-  }
-  return tiempos.slice(1).sort((a, b) => a - b)[Math.floor(repeticiones / 2)];
 }
 
 /**
@@ -242,122 +209,6 @@ async function medirPagina({ lado, marcadores, repeticiones }) {
   return { carga, filas, razon: window.devicePixelRatio };
 }
 
-async function enChromium(marcadores) {
-  const servidor = await servir();
-  const navegador = await lanzarNavegador();
-  try {
-    const trivial = await navegador.newPage();
-    await trivial.setContent("<!doctype html><title>trivial</title>");
-    const fotograma = await trivial.evaluate(medirTrivial, REPETICIONES);
-    await trivial.close();
-    const porLado = [];
-    for (const lado of LADOS) {
-      const { pagina, contexto } = await abrirPagina(navegador, servidor.base, { ancho: 1600, alto: 1000 });
-      // The page tells how far it has come on the standard error stream.
-      pagina.on("console", (m) => m.type() === "info" && process.stderr.write(`${m.text()}\n`));
-      porLado.push(await pagina.evaluate(medirPagina, { lado, marcadores, repeticiones: REPETICIONES }));
-      await contexto.close();
-    }
-    return { motor: `Chromium ${navegador.version()}`, fotograma, ...juntar(porLado) };
-  } finally {
-    await navegador.close();
-    await servidor.cerrar();
-  }
-}
-
-/**
- * The same figures in WebKitGTK's MiniBrowser under xvfb-run. The browser
- * first opens a trivial page, which posts its frame and goes on to the built
- * page. That is served with the window's policy, which lets the page post its
- * figures back, and with a script ahead of the page's own that stands in for
- * the host and runs the measurement of one size once the window is ready,
- * then loads the page afresh for the next size (its index in the address's fragment).
- */
-async function enWebKit(marcadores) {
-  const trivial = `window.addEventListener("load", async () => {
-    const fotograma = await (${medirTrivial})(${REPETICIONES});
-    await fetch("/trivial", { method: "POST", body: JSON.stringify(fotograma) });
-    location.href = "/index.html#0";
-  });`;
-  const arranque = `window.__PUENTE__ = {
-    invocar: async (operacion) => (operacion === "version" ? "0.1.0" : true),
-    escuchar: async () => 1,
-    dejarDeEscuchar: async () => {},
-  };
-  window.addEventListener("load", async () => {
-    let cifras;
-    const lados = ${JSON.stringify(LADOS)};
-    const i = Number(location.hash.slice(1));
-    try {
-      while (document.getElementById("aplicacion").hidden) await new Promise((listo) => setTimeout(listo, 10));
-      const marcadores = await fetch("/marcadores.json").then((r) => r.text());
-      cifras = await (${medirPagina})({ lado: lados[i], marcadores, repeticiones: ${REPETICIONES} });
-    } catch (error) {
-      cifras = { fallo: String(error && error.stack || error) };
-    }
-    await fetch("/cifras", { method: "POST", body: JSON.stringify(cifras) });
-    if (i + 1 < lados.length) {
-      location.hash = "#" + (i + 1);
-      location.reload();
-    }
-  });`;
-  const pagina = (await readFile(join(DOCUMENTOS, "index.html"), "utf8")).replace('<script type="module"', '<script src="/arranque.js"></script>\n<script type="module"');
-  const documentos = {
-    "/trivial.html": '<!doctype html><html lang="es"><meta charset="utf-8"><title>trivial</title><script src="/trivial.js"></script></html>',
-    "/trivial.js": trivial,
-    "/index.html": pagina,
-    "/arranque.js": arranque,
-    "/marcadores.json": marcadores,
-  };
-  const politica = CSP.replace("connect-src", "connect-src 'self'");
-  let ventana;
-  let fotograma = NaN;
-  const porLado = [];
-  const cifras = new Promise((listo, falla) => {
-    const servidor = createServer(async (pedido, respuesta) => {
-      if (pedido.method === "POST") {
-        let cuerpo = "";
-        pedido.on("data", (trozo) => (cuerpo += trozo));
-        pedido.on("end", () => {
-          respuesta.end();
-          if (pedido.url === "/trivial") {
-            fotograma = JSON.parse(cuerpo);
-            return;
-          }
-          const recibidas = JSON.parse(cuerpo);
-          if (recibidas.fallo) falla(new Error(`WebKitGTK: ${recibidas.fallo}`));
-          porLado.push(recibidas);
-          if (porLado.length < LADOS.length) return;
-          servidor.close();
-          listo({ motor: `WebKitGTK ${String(pedido.headers["user-agent"]).split(" ").find((parte) => parte.startsWith("AppleWebKit/"))}`, fotograma, ...juntar(porLado) });
-        });
-        return;
-      }
-      const ruta = pedido.url === "/" ? "/trivial.html" : (pedido.url ?? "");
-      const tipo = { ".js": "text/javascript", ".css": "text/css", ".json": "application/json" }[ruta.slice(ruta.lastIndexOf("."))] ?? "text/html";
-      try {
-        const cuerpo = documentos[ruta] ?? (await readFile(join(DOCUMENTOS, ruta)));
-        respuesta.writeHead(200, { "Content-Type": `${tipo}; charset=utf-8`, "Content-Security-Policy": politica });
-        respuesta.end(cuerpo);
-      } catch {
-        respuesta.writeHead(404);
-        respuesta.end();
-      }
-    });
-    servidor.listen(0, "127.0.0.1", () => {
-      const { port } = /** @type {import("node:net").AddressInfo} */ (servidor.address());
-      ventana = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", MINIBROWSER, `http://127.0.0.1:${port}/`], { stdio: "ignore", detached: true });
-      ventana.on("error", falla);
-    });
-  });
-  try {
-    return await cifras;
-  } finally {
-    // xvfb-run leads its own process group: the display, the browser and its web processes.
-    process.kill(-ventana.pid);
-  }
-}
-
 /** The figures of each size, together. */
 function juntar(porLado) {
   return { razon: porLado[0].razon, cargas: porLado.map((r) => r.carga), filas: porLado.flatMap((r) => r.filas) };
@@ -368,15 +219,15 @@ const NOMBRES = {
   rueda: "zoom (wheel)", arrastre: "drag", opacidad: "overlay opacity", desplazamiento: "overlay offset", lupa: "loupe move",
 };
 const marcadores = archivoMarcadores();
-const motores = [enChromium];
-if (existsSync(MINIBROWSER)) motores.push(enWebKit);
-else console.log(`(no ${MINIBROWSER}: WebKitGTK figures left out)`);
+const encargos = LADOS.map((lado) => ({ lado, marcadores, repeticiones: REPETICIONES }));
+const motores = motoresDePagina();
 for (const lado of LADOS) {
   const mb = (bytes) => `${(bytes / 2 ** 20).toFixed(1)} MiB`;
   console.log(`texture memory of a ${lado}² print, per context that draws it: ${mb(memoriaTexturas(lado, lado, 16384))} (8192 a side: ${mb(memoriaTexturas(lado, lado, 8192))})`);
 }
 for (const motor of motores) {
-  const r = await motor(marcadores);
+  const resultado = await motor(medirPagina, encargos, { repeticiones: REPETICIONES, ancho: 1600, alto: 1000 });
+  const r = { ...resultado, ...juntar(resultado.cifras) };
   const f = r.fotograma;
   console.log(`\n${r.motor}, pixel ratio ${r.razon}, ${REPETICIONES} steps each; input event → next frame rendered, ms (× trivial frame; target ≤ ${OBJETIVO})`);
   console.log(`trivial page: text change → next frame rendered ${f.toFixed(2)} ms`);

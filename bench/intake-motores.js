@@ -5,12 +5,10 @@
 // between two frames of the page meanwhile. Beside them, the frame of the same
 // trivial page standing idle in the same engine and run. The file is given as
 // a File built in the page from fetched bytes, the same way in both engines.
-import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { lanzarNavegador } from "../tests/navegador/pagina.js";
-
-export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser";
+import { MINIBROWSER, enMiniBrowser } from "./motores.js";
 
 /**
  * Runs in the page, in either engine. `archivos`: name and whether a refusal
@@ -147,16 +145,9 @@ export async function medirEnMotores(guion, archivos, avisos, repeticiones) {
       await navegador.close();
     }
     if (existsSync(MINIBROWSER)) {
-      const cifras = new Promise((listo) => (recibir = listo));
-      const ventana = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", MINIBROWSER, `${base}/auto`], { stdio: "ignore", detached: true });
-      try {
-        const recibidas = await cifras;
-        if (recibidas.fallo) throw new Error(`WebKitGTK: ${recibidas.fallo}`);
-        resultados.push({ motor: "WebKitGTK (MiniBrowser)", ...recibidas });
-      } finally {
-        // xvfb-run leads its own process group: the display, the browser and its web processes.
-        process.kill(-(/** @type {number} */ (ventana.pid)));
-      }
+      const recibidas = await enMiniBrowser(`${base}/auto`, new Promise((listo) => (recibir = listo)));
+      if (recibidas.fallo) throw new Error(`WebKitGTK: ${recibidas.fallo}`);
+      resultados.push({ motor: "WebKitGTK (MiniBrowser)", ...recibidas });
     } else {
       console.log(`(no ${MINIBROWSER}: WebKitGTK figures left out)`);
     }

@@ -13,19 +13,13 @@
 // and xvfb-run with WebKitGTK's MiniBrowser for the second engine.
 //
 //   node bench/sesion.mjs [repeticiones]
-import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
-import { readFile } from "node:fs/promises";
-import { createServer } from "node:http";
-import { join } from "node:path";
 import { crearEstado } from "../ui/model/estado.js";
-import { CSP, DOCUMENTOS, abrirPagina, lanzarNavegador, servir } from "../tests/navegador/pagina.js";
 import { leerArchivoTexto } from "../ui/files/lectura.js";
 import { aplicarSesion, leerSesion, serializarSesion } from "../ui/files/sesion.js";
 import { serializarMarcadores } from "../ui/files/marcadores.js";
+import { motoresDePagina } from "./motores.js";
 
 const REPETICIONES = Number(process.argv[2] ?? 25);
-const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser";
 
 function estadoGrande() {
   const estado = crearEstado();
@@ -74,33 +68,6 @@ const filas = [
 
 console.log(`session text: ${(texto.length / 1024).toFixed(0)} KiB, ${REPETICIONES} runs, Node ${process.version}`);
 for (const [nombre, ms] of filas) console.log(`${nombre.padEnd(48)} ${ms.toFixed(2).padStart(8)} ms`);
-
-/**
- * Runs in a page of its own, in either engine: the frame of a trivial page,
- * from a one-word text change to the frame rendered with it, as a median in ms.
- * @param {number} repeticiones
- */
-async function medirTrivial(repeticiones) {
-  const fotograma = () =>
-    new Promise((listo) =>
-      requestAnimationFrame(() => {
-        const canal = new MessageChannel();
-        canal.port1.onmessage = () => listo(undefined);
-        canal.port2.postMessage(0);
-      }),
-    );
-  const parrafo = document.createElement("p");
-  document.body.append(parrafo);
-  const tiempos = [];
-  await fotograma();
-  for (let i = 0; i <= repeticiones; i++) {
-    const t0 = performance.now();
-    parrafo.textContent = String(i);
-    await fotograma();
-    tiempos.push(performance.now() - t0);
-  }
-  return tiempos.slice(1).sort((a, b) => a - b)[Math.floor(repeticiones / 2)];
-}
 
 /**
  * Runs in the page, in either engine: every figure of the page, as medians in
@@ -243,115 +210,13 @@ const textos = {
   notasA: estado.paneles.A.marcadores.map((m) => m.nota),
 };
 
-async function enChromium() {
-  const servidor = await servir();
-  const navegador = await lanzarNavegador();
-  try {
-    const trivial = await navegador.newPage();
-    await trivial.setContent("<!doctype html><title>trivial</title>");
-    const fotograma = await trivial.evaluate(medirTrivial, REPETICIONES);
-    await trivial.close();
-    const { pagina } = await abrirPagina(navegador, servidor.base);
-    return { motor: `Chromium ${navegador.version()}`, fotograma, ...(await pagina.evaluate(medirPagina, { textos, repeticiones: REPETICIONES })) };
-  } finally {
-    await navegador.close();
-    await servidor.cerrar();
-  }
-}
-
-/**
- * The same figures in WebKitGTK's MiniBrowser under xvfb-run. The browser
- * first opens a trivial page, which posts its frame and goes on to the built
- * page. That is served with the window's policy, which lets the page post its
- * figures back, and with a script ahead of the page's own that stands in for
- * the host and runs the measurement once the window is ready.
- */
-async function enWebKit() {
-  const trivial = `window.addEventListener("load", async () => {
-    const fotograma = await (${medirTrivial})(${REPETICIONES});
-    await fetch("/trivial", { method: "POST", body: JSON.stringify(fotograma) });
-    location.href = "/index.html";
-  });`;
-  const arranque = `window.__PUENTE__ = {
-    invocar: async (operacion) => (operacion === "version" ? "0.1.0" : true),
-    escuchar: async () => 1,
-    dejarDeEscuchar: async () => {},
-  };
-  window.addEventListener("load", async () => {
-    let cifras;
-    try {
-      while (document.getElementById("aplicacion").hidden) await new Promise((listo) => setTimeout(listo, 10));
-      const textos = await fetch("/textos.json").then((r) => r.json());
-      cifras = { motor: "WebKitGTK " + navigator.userAgent.split(" ").find((parte) => parte.startsWith("AppleWebKit/")), ...(await (${medirPagina})({ textos, repeticiones: ${REPETICIONES} })) };
-    } catch (error) {
-      cifras = { fallo: String(error) };
-    }
-    await fetch("/cifras", { method: "POST", body: JSON.stringify(cifras) });
-  });`;
-  const pagina = (await readFile(join(DOCUMENTOS, "index.html"), "utf8")).replace('<script type="module"', '<script src="/arranque.js"></script>\n<script type="module"');
-  const documentos = {
-    "/trivial.html": '<!doctype html><html lang="es"><meta charset="utf-8"><title>trivial</title><script src="/trivial.js"></script></html>',
-    "/trivial.js": trivial,
-    "/index.html": pagina,
-    "/arranque.js": arranque,
-    "/textos.json": JSON.stringify(textos),
-  };
-  const politica = CSP.replace("connect-src", "connect-src 'self'");
-  let ventana;
-  let fotograma = NaN;
-  const cifras = new Promise((listo, falla) => {
-    const servidor = createServer(async (pedido, respuesta) => {
-      if (pedido.method === "POST") {
-        let cuerpo = "";
-        pedido.on("data", (trozo) => (cuerpo += trozo));
-        pedido.on("end", () => {
-          respuesta.end();
-          if (pedido.url === "/trivial") {
-            fotograma = JSON.parse(cuerpo);
-            return;
-          }
-          servidor.close();
-          const recibidas = JSON.parse(cuerpo);
-          if (recibidas.fallo) falla(new Error(`WebKitGTK: ${recibidas.fallo}`));
-          else listo({ ...recibidas, fotograma });
-        });
-        return;
-      }
-      const ruta = pedido.url === "/" ? "/trivial.html" : (pedido.url ?? "");
-      const tipo = { ".js": "text/javascript", ".css": "text/css", ".json": "application/json" }[ruta.slice(ruta.lastIndexOf("."))] ?? "text/html";
-      try {
-        const cuerpo = documentos[ruta] ?? (await readFile(join(DOCUMENTOS, ruta)));
-        respuesta.writeHead(200, { "Content-Type": `${tipo}; charset=utf-8`, "Content-Security-Policy": politica });
-        respuesta.end(cuerpo);
-      } catch {
-        respuesta.writeHead(404);
-        respuesta.end();
-      }
-    });
-    servidor.listen(0, "127.0.0.1", () => {
-      const { port } = /** @type {import("node:net").AddressInfo} */ (servidor.address());
-      ventana = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", MINIBROWSER, `http://127.0.0.1:${port}/`], { stdio: "ignore", detached: true });
-      ventana.on("error", falla);
-    });
-  });
-  try {
-    return await cifras;
-  } finally {
-    // xvfb-run leads its own process group: the display, the browser and its web processes.
-    process.kill(-ventana.pid);
-  }
-}
-
 const fila = (nombre, ms, fotograma) =>
   console.log(`${nombre.padEnd(52)} ${ms.toFixed(2).padStart(8)} ms  = ${(ms / fotograma).toFixed(2).padStart(5)} trivial frames`);
 const fases = (a) => console.log(`    read/check/apply/synchronise ${a.antes.toFixed(1)}, showing the message ${a.modal.toFixed(1)}, on to the frame ${a.despues.toFixed(1)}`);
-const motores = [enChromium];
-if (existsSync(MINIBROWSER)) motores.push(enWebKit);
-else console.log(`(no ${MINIBROWSER}: WebKitGTK figures left out)`);
-for (const motor of motores) {
-  const cifras = await motor();
-  const { fotograma, comprobacion: c } = cifras;
-  console.log(`${cifras.motor}, ${cifras.fichas} marker chips in the document at the end; figures to a frame run to the first frame rendered`);
+for (const motor of motoresDePagina()) {
+  const { motor: nombre, fotograma, cifras: [cifras] } = await motor(medirPagina, [{ textos, repeticiones: REPETICIONES }], { repeticiones: REPETICIONES });
+  const { comprobacion: c } = cifras;
+  console.log(`${nombre}, ${cifras.fichas} marker chips in the document at the end; figures to a frame run to the first frame rendered`);
   console.log(`${"trivial page: text change → next frame rendered".padEnd(52)} ${fotograma.toFixed(2).padStart(8)} ms`);
   fila("page: open a session of 2 × 1000 into empty lists", cifras.abrir.ms, fotograma);
   fases(cifras.abrir);
