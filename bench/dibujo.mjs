@@ -5,7 +5,8 @@
 // side by side and superposed, without markers and with 2 × 1000 markers
 // listed, every step is timed from its input event to the next frame rendered:
 // brightness, contrast, grayscale, invert, rotation, zoom by the wheel, a drag
-// step, the overlay's opacity and offset, and a loupe move. Also the first
+// step (side by side also with the views linked, both prints moving), the
+// overlay's opacity and offset, and a loupe move. Also the first
 // frame after a print is loaded, which makes its textures. Medians in ms, each
 // beside the frame of a trivial page measured in the same engine and run.
 // Needs the built page (cmake --build build), and xvfb-run with WebKitGTK's
@@ -123,7 +124,7 @@ async function medirPagina({ lado, marcadores, repeticiones }) {
   const centro = () => ({ x: lienzo.clientWidth / 2, y: lienzo.clientHeight / 2 });
   const ida = (i) => (i % 2 ? 1 : -1);
 
-  /** @type {Record<string, { preparar?: () => void, paso: (i: number) => void, terminar?: () => void, superpuesta?: boolean }>} */
+  /** @type {Record<string, { preparar?: () => void, paso: (i: number) => void, terminar?: () => void, superpuesta?: boolean, lado?: boolean }>} */
   const pasos = {
     brillo: { paso: (i) => deslizar(parte("A", "brillo"), 100 + ida(i) * (1 + (i % 40))) },
     contraste: { paso: (i) => deslizar(parte("A", "contraste"), 100 + ida(i) * (1 + (i % 40))) },
@@ -140,6 +141,19 @@ async function medirPagina({ lado, marcadores, repeticiones }) {
       preparar: () => puntero("pointerdown", centro().x, centro().y, 1),
       paso: (i) => puntero("pointermove", centro().x + (i % 2 ? 3 : 0), centro().y, 1),
       terminar: () => puntero("pointerup", centro().x, centro().y, 0),
+    },
+    // The same drag with the views linked: panel B's print moves along, both redrawn.
+    vinculado: {
+      lado: true,
+      preparar: () => {
+        document.getElementById("vincular").click();
+        puntero("pointerdown", centro().x, centro().y, 1);
+      },
+      paso: (i) => puntero("pointermove", centro().x + (i % 2 ? 3 : 0), centro().y, 1),
+      terminar: () => {
+        puntero("pointerup", centro().x, centro().y, 0);
+        document.getElementById("vincular").click();
+      },
     },
     opacidad: { superpuesta: true, paso: (i) => deslizar(document.getElementById("sup-opacidad"), 50 + ida(i) * (1 + (i % 40))) },
     desplazamiento: { superpuesta: true, paso: (i) => deslizar(document.getElementById("sup-x"), ida(i) * (1 + (i % 40))) },
@@ -164,8 +178,8 @@ async function medirPagina({ lado, marcadores, repeticiones }) {
   const medir = async (superpuesta) => {
     /** @type {Record<string, number>} */
     const cifras = {};
-    for (const [nombre, { preparar, paso, terminar, superpuesta: soloSuperpuesta }] of Object.entries(pasos)) {
-      if (soloSuperpuesta && !superpuesta) continue;
+    for (const [nombre, { preparar, paso, terminar, superpuesta: soloSuperpuesta, lado: soloLado }] of Object.entries(pasos)) {
+      if ((soloSuperpuesta && !superpuesta) || (soloLado && superpuesta)) continue;
       console.info(`… ${nombre}`);
       preparar?.();
       await fotograma();
@@ -216,7 +230,7 @@ function juntar(porLado) {
 
 const NOMBRES = {
   brillo: "brightness", contraste: "contrast", grises: "grayscale", invertir: "invert", rotacion: "rotation",
-  rueda: "zoom (wheel)", arrastre: "drag", opacidad: "overlay opacity", desplazamiento: "overlay offset", lupa: "loupe move",
+  rueda: "zoom (wheel)", arrastre: "drag", vinculado: "linked drag", opacidad: "overlay opacity", desplazamiento: "overlay offset", lupa: "loupe move",
 };
 const marcadores = archivoMarcadores();
 const encargos = LADOS.map((lado) => ({ lado, marcadores, repeticiones: REPETICIONES }));
