@@ -9,89 +9,32 @@
 // side by side and in the overlay view.
 //
 //   bench-geometria huella-a.png huella-b.png
-#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <gdk/x11/gdkx.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <functional>
 #include <string>
 
-#include "gtk/anfitrion.h"
+#include "ventana.h"
 
 namespace {
 
-struct Estado {
-  GtkWindow* ventana = nullptr;
-  WebKitWebView* vista = nullptr;
-  bool cargada = false;
+using banco::esperar;
+using banco::esperarPagina;
+using banco::js;
+
+struct Estado : banco::Ventana {
   std::deque<std::string> archivos;  // answers for the next file choosers
   std::string salida;
   int estado = 1;
 };
 
-bool esperar(const std::function<bool()>& condicion, double segundos = 30) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(segundos);
-  const guint tic = g_timeout_add(10, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!condicion() && std::chrono::steady_clock::now() < fin) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tic);
-  return condicion();
-}
-
-// Runs the body of an async function in the page; its result as JSON, or "" on failure.
-std::string js(Estado& e, const std::string& cuerpo) {
-  struct Espera {
-    bool hecho = false;
-    std::string valor;
-  } espera;
-  webkit_web_view_call_async_javascript_function(
-      e.vista, cuerpo.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* vista, GAsyncResult* resultado, gpointer p) {
-        auto* espera = static_cast<Espera*>(p);
-        GError* error = nullptr;
-        JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vista), resultado, &error);
-        if (valor) {
-          char* json = jsc_value_to_json(valor, 0);
-          espera->valor = json ? json : "null";
-          g_free(json);
-          g_object_unref(valor);
-        } else {
-          std::fprintf(stderr, "script: %s\n", error->message);
-          g_error_free(error);
-        }
-        espera->hecho = true;
-      },
-      &espera);
-  esperar([&] { return espera.hecho; }, 60);
-  return espera.valor;
-}
-
-bool esperarPagina(Estado& e, const std::string& condicion, double segundos = 30) {
-  return esperar([&] { return js(e, "return Boolean(" + condicion + ");") == "true"; }, segundos);
-}
-
-// The web view's origin in the window's X surface, in layout pixels.
-std::pair<double, double> origenVista(Estado& e) {
-  graphene_point_t origen = GRAPHENE_POINT_INIT(0, 0), enVentana;
-  if (!gtk_widget_compute_point(GTK_WIDGET(e.vista), GTK_WIDGET(e.ventana), &origen, &enVentana)) return {0, 0};
-  double sx = 0, sy = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(e.ventana), &sx, &sy);
-  return {sx + enVentana.x, sy + enVentana.y};
-}
-
 // A click of the real pointer on a point of the page, through the display server.
 void clic(Estado& e, double x, double y) {
-  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(e.ventana));
-  Display* pantalla = gdk_x11_display_get_xdisplay(gdk_surface_get_display(superficie));
-  int rx = 0, ry = 0;
-  Window hijo{};
-  XTranslateCoordinates(pantalla, gdk_x11_surface_get_xid(superficie), DefaultRootWindow(pantalla), 0, 0, &rx, &ry,
-                        &hijo);
-  const auto [ox, oy] = origenVista(e);
-  XTestFakeMotionEvent(pantalla, -1, int(std::lround(rx + ox + x)), int(std::lround(ry + oy + y)), 0);
+  Display* pantalla = banco::pantalla(e);
+  const auto [px, py] = banco::enPantalla(e, x, y);
+  XTestFakeMotionEvent(pantalla, -1, int(std::lround(px)), int(std::lround(py)), 0);
   XTestFakeButtonEvent(pantalla, 1, True, 0);
   XTestFakeButtonEvent(pantalla, 1, False, 0);
   XSync(pantalla, False);
@@ -141,7 +84,7 @@ void medir(Estado& e) {
       return;
     }
   }
-  const auto [ox, oy] = origenVista(e);
+  const auto [ox, oy] = banco::origenVista(e);
   const std::string rectangulos = js(e, RECTANGULOS);
   if (rectangulos.empty()) return;
   char origen[96];
@@ -170,26 +113,8 @@ int main(int argc, char** argv) {
   }
   Estado e;
   e.archivos = {argv[1], argv[2]};
-  veldorantika::gtk::Anfitrion anfitrion;
-  g_signal_connect(anfitrion.aplicacion(), "activate", G_CALLBACK(+[](GtkApplication* app, gpointer p) {
-                     auto* e = static_cast<Estado*>(p);
-                     e->ventana = GTK_WINDOW(gtk_application_get_windows(app)->data);
-                     e->vista = WEBKIT_WEB_VIEW(gtk_window_get_child(e->ventana));
-                     g_signal_connect(e->vista, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer p) {
-                                        if (ev == WEBKIT_LOAD_FINISHED) static_cast<Estado*>(p)->cargada = true;
-                                      }),
-                                      e);
-                     g_signal_connect(e->vista, "run-file-chooser", G_CALLBACK(elegir), e);
-                     g_idle_add_once(
-                         +[](gpointer p) {
-                           auto* e = static_cast<Estado*>(p);
-                           medir(*e);
-                           gtk_window_destroy(e->ventana);
-                         },
-                         e);
-                   }),
-                   &e);
-  anfitrion.ejecutar();
+  banco::ejecutar(
+      e, [&] { g_signal_connect(e.vista, "run-file-chooser", G_CALLBACK(elegir), &e); }, [&] { medir(e); });
   if (e.estado == 0) std::printf("%s\n", e.salida.c_str());
   return e.estado;
 }

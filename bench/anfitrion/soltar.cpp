@@ -5,76 +5,30 @@
 // gap of the idle page in the same run. Prints one line per file.
 //
 //   bench-soltar fuente-arrastre archivo...
-#include <X11/Xlib.h>
-#include <gdk/x11/gdkx.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "gtk/anfitrion.h"
+#include "ventana.h"
 
 namespace {
 
+using banco::esperar;
+using banco::esperarPagina;
+using banco::js;
 using Reloj = std::chrono::steady_clock;
 
-struct Estado {
-  GtkWindow* ventana = nullptr;
-  WebKitWebView* vista = nullptr;
-  bool cargada = false;
+struct Estado : banco::Ventana {
   std::string fuente;
   std::vector<std::string> archivos;
   Reloj::time_point soltada, aviso;
   bool avisado = false;
   int estado = 1;
 };
-
-bool esperar(const std::function<bool()>& condicion, double segundos = 30) {
-  const auto fin = Reloj::now() + std::chrono::duration<double>(segundos);
-  const guint tic = g_timeout_add(5, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!condicion() && Reloj::now() < fin) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tic);
-  return condicion();
-}
-
-// Runs the body of an async function in the page; its result as JSON, or "" on failure.
-std::string js(Estado& e, const std::string& cuerpo, double segundos = 600) {
-  struct Espera {
-    bool hecho = false;
-    std::string valor;
-  };
-  auto* espera = new Espera;
-  webkit_web_view_call_async_javascript_function(
-      e.vista, cuerpo.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* vista, GAsyncResult* resultado, gpointer p) {
-        auto* espera = static_cast<Espera*>(p);
-        GError* error = nullptr;
-        JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vista), resultado, &error);
-        if (valor) {
-          char* json = jsc_value_to_json(valor, 0);
-          espera->valor = json ? json : "null";
-          g_free(json);
-          g_object_unref(valor);
-        } else {
-          g_error_free(error);
-        }
-        espera->hecho = true;
-      },
-      espera);
-  esperar([&] { return espera->hecho; }, segundos);
-  // An answer that never came keeps its record: the callback may still come.
-  std::string valor = espera->valor;
-  if (espera->hecho) delete espera;
-  return valor;
-}
-
-bool esperarPagina(Estado& e, const std::string& condicion, double segundos = 600) {
-  return esperar([&] { return js(e, "return Boolean(" + condicion + ");", segundos) == "true"; }, segundos);
-}
 
 // Runs a command beside the main loop, which must go on turning for the
 // window to take what the command does.
@@ -131,18 +85,8 @@ void medir(Estado& e) {
   double x = 0, y = 0;
   if (std::sscanf(lienzo.c_str(), "[%lf,%lf]", &x, &y) != 2) return;
   // The page's point on the screen.
-  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(e.ventana));
-  graphene_point_t origen = GRAPHENE_POINT_INIT(0, 0), enVentana;
-  gtk_widget_compute_point(GTK_WIDGET(e.vista), GTK_WIDGET(e.ventana), &origen, &enVentana);
-  double sx = 0, sy = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(e.ventana), &sx, &sy);
-  Display* pantalla = gdk_x11_display_get_xdisplay(gdk_surface_get_display(superficie));
-  int rx = 0, ry = 0;
-  Window hijo{};
-  XTranslateCoordinates(pantalla, gdk_x11_surface_get_xid(superficie), DefaultRootWindow(pantalla), 0, 0, &rx, &ry,
-                        &hijo);
-  const std::string punto = std::to_string(int(rx + sx + enVentana.x + x)) + " " +
-                            std::to_string(int(ry + sy + enVentana.y + y));
+  const auto [px, py] = banco::enPantalla(e, x, y);
+  const std::string punto = std::to_string(int(px)) + " " + std::to_string(int(py));
 
   // The idle page, for comparison.
   js(e, "window.__T0__ = performance.now(); await new Promise((r) => setTimeout(r, 2000));");
@@ -200,33 +144,20 @@ int main(int argc, char** argv) {
   Estado e;
   e.fuente = argv[1];
   e.archivos.assign(argv + 2, argv + argc);
-  veldorantika::gtk::Anfitrion anfitrion;
-  g_signal_connect(anfitrion.aplicacion(), "activate", G_CALLBACK(+[](GtkApplication* app, gpointer p) {
-                     auto* e = static_cast<Estado*>(p);
-                     e->ventana = GTK_WINDOW(gtk_application_get_windows(app)->data);
-                     e->vista = WEBKIT_WEB_VIEW(gtk_window_get_child(e->ventana));
-                     g_signal_connect(e->vista, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer p) {
-                                        if (ev == WEBKIT_LOAD_FINISHED) static_cast<Estado*>(p)->cargada = true;
-                                      }),
-                                      e);
-                     WebKitUserContentManager* contenido = webkit_web_view_get_user_content_manager(e->vista);
-                     webkit_user_content_manager_register_script_message_handler(contenido, "aviso", nullptr);
-                     g_signal_connect(contenido, "script-message-received::aviso",
-                                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer p) {
-                                        auto* e = static_cast<Estado*>(p);
-                                        e->aviso = Reloj::now();
-                                        e->avisado = true;
-                                      }),
-                                      e);
-                     g_idle_add_once(
-                         +[](gpointer p) {
+  e.limite = 600;
+  banco::ejecutar(
+      e,
+      [&] {
+        WebKitUserContentManager* contenido = webkit_web_view_get_user_content_manager(e.vista);
+        webkit_user_content_manager_register_script_message_handler(contenido, "aviso", nullptr);
+        g_signal_connect(contenido, "script-message-received::aviso",
+                         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer p) {
                            auto* e = static_cast<Estado*>(p);
-                           medir(*e);
-                           gtk_window_destroy(e->ventana);
-                         },
-                         e);
-                   }),
-                   &e);
-  anfitrion.ejecutar();
+                           e->aviso = Reloj::now();
+                           e->avisado = true;
+                         }),
+                         &e);
+      },
+      [&] { medir(e); });
   return e.estado;
 }
