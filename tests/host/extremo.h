@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "sesion.h"
@@ -126,11 +128,22 @@ inline std::string textoJs(const std::string& texto) {
   return r + "\"";
 }
 
+// The script that makes the panels readable as the screen shows them,
+// `window.__LECTURA__`, the same the browser tests install.
+inline std::string guionLectura() {
+  std::ifstream archivo(FUENTES "/tests/navegador/lectura-lienzo.js");
+  std::ostringstream texto;
+  texto << archivo.rdbuf();
+  return texto.str();
+}
+
 // Helpers in the page for reading what it shows, and a record of the failures
 // that nobody caught there; installed again after a reload.
 inline void instalarAyudas(Ventana& v) {
   ASSERT_TRUE(esperarPagina(v, "!document.getElementById('aplicacion').hidden"));
-  const auto r = v.js(R"(
+  const std::string lectura = guionLectura();
+  ASSERT_FALSE(lectura.empty());
+  const auto r = v.js(lectura + R"(
     const parte = (id, nombre) => document.querySelector(`#panel-${id} [data-parte="${nombre}"]`);
     window.__ERRORES__ = [];
     // Where the last drag over the page was, so that a drag lets go only once it got there.
@@ -138,35 +151,6 @@ inline void instalarAyudas(Ventana& v) {
     addEventListener("dragover", (e) => { window.__SOBRE__ = [e.clientX, e.clientY]; }, true);
     addEventListener("error", (e) => __ERRORES__.push(String(e.message)));
     addEventListener("unhandledrejection", (e) => __ERRORES__.push(String(e.reason)));
-    // The prints are drawn on the GPU on a canvas under each panel's 2D canvas,
-    // and that drawing is gone once shown: every canvas the GPU cleared within a
-    // frame callback is copied right after it, and a panel reads as its 2D
-    // canvas over that copy.
-    const dibujados = new Set();
-    const copias = new WeakMap();
-    const borrar = WebGL2RenderingContext.prototype.clear;
-    WebGL2RenderingContext.prototype.clear = function (mascara) {
-      dibujados.add(this.canvas);
-      return borrar.call(this, mascara);
-    };
-    const pedir = requestAnimationFrame.bind(window);
-    window.requestAnimationFrame = (tarea) => pedir((t) => {
-      tarea(t);
-      for (const c of dibujados) {
-        const copia = new OffscreenCanvas(c.width, c.height);
-        copia.getContext("2d").drawImage(c, 0, 0);
-        copias.set(c, copia);
-      }
-      dibujados.clear();
-    });
-    const compuesto = (id) => {
-      const lienzo = parte(id, "lienzo");
-      const salida = new OffscreenCanvas(lienzo.width, lienzo.height).getContext("2d");
-      const copia = copias.get(parte(id, "lienzo-imagen"));
-      if (copia) salida.drawImage(copia, 0, 0);
-      salida.drawImage(lienzo, 0, 0);
-      return salida;
-    };
     window.__P__ = {
       parte,
       texto: (id, nombre) => parte(id, nombre).textContent,
@@ -174,12 +158,12 @@ inline void instalarAyudas(Ventana& v) {
       pixel(id, x, y) {
         const lienzo = parte(id, "lienzo");
         const razon = lienzo.width / lienzo.clientWidth;
-        return [...compuesto(id).getImageData(Math.floor(x * razon), Math.floor(y * razon), 1, 1).data];
+        return __LECTURA__.pixel(lienzo, Math.floor(x * razon), Math.floor(y * razon));
       },
       // A digest of every pixel of a panel as shown.
       async huella(id) {
         const lienzo = parte(id, "lienzo");
-        const { data } = compuesto(id).getImageData(0, 0, lienzo.width, lienzo.height);
+        const { data } = __LECTURA__.datos(lienzo);
         const resumen = new Uint8Array(await crypto.subtle.digest("SHA-256", data));
         return [...resumen].map((b) => b.toString(16).padStart(2, "0")).join("");
       },

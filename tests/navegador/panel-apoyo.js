@@ -1,5 +1,6 @@
 // Shared steps of the panel, marker and window tests: images drawn by code,
 // loading them as a user does, and reading what the canvas shows.
+import { readFile } from "node:fs/promises";
 import { codificar } from "../ui/export/png.js";
 
 /**
@@ -22,56 +23,15 @@ export function pngDePrueba(ancho, alto) {
 /** @param {"A" | "B"} id @param {string} parte */
 export const enPanel = (id, parte) => `#panel-${id} [data-parte="${parte}"]`;
 
+const LECTURA = await readFile(new URL("./lectura-lienzo.js", import.meta.url), "utf8");
+
 /**
- * Makes the pictures readable as the screen shows them: the prints lie on an
- * image canvas drawn on the GPU under each panel's 2D canvas, and the GPU's
- * drawing is gone once the page has shown it. So each canvas the GPU has
- * cleared within a display-frame callback is copied right after that callback,
- * and `window.__LECTURA__` composites a panel canvas over the copy of the one
- * below it. Install it before the redraws to be read; installing twice does nothing.
+ * Makes the pictures readable as the screen shows them, through
+ * `window.__LECTURA__` (see lectura-lienzo.js); installing twice does nothing.
  * @param {import("playwright-core").Page} pagina
  */
 export function instalarLectura(pagina) {
-  return pagina.evaluate(() => {
-    if ("__LECTURA__" in window) return;
-    /** @type {Set<HTMLCanvasElement>} */
-    const dibujados = new Set();
-    /** @type {WeakMap<Element, OffscreenCanvas>} */
-    const copias = new WeakMap();
-    const borrar = WebGL2RenderingContext.prototype.clear;
-    WebGL2RenderingContext.prototype.clear = function (mascara) {
-      dibujados.add(/** @type {HTMLCanvasElement} */ (this.canvas));
-      return borrar.call(this, mascara);
-    };
-    const pedir = window.requestAnimationFrame.bind(window);
-    window.requestAnimationFrame = (tarea) =>
-      pedir((t) => {
-        tarea(t);
-        for (const c of dibujados) {
-          const copia = new OffscreenCanvas(c.width, c.height);
-          copia.getContext("2d").drawImage(c, 0, 0);
-          copias.set(c, copia);
-        }
-        dibujados.clear();
-      });
-    /** @param {HTMLCanvasElement} lienzo */
-    const compuesto = (lienzo) => {
-      const salida = /** @type {OffscreenCanvasRenderingContext2D} */ (new OffscreenCanvas(lienzo.width, lienzo.height).getContext("2d"));
-      const debajo = lienzo.previousElementSibling;
-      const copia = debajo && copias.get(debajo);
-      if (copia) salida.drawImage(copia, 0, 0);
-      salida.drawImage(lienzo, 0, 0);
-      return salida;
-    };
-    Object.assign(window, {
-      __LECTURA__: {
-        /** @param {HTMLCanvasElement} lienzo */
-        datos: (lienzo) => compuesto(lienzo).getImageData(0, 0, lienzo.width, lienzo.height),
-        /** @param {HTMLCanvasElement} lienzo @param {number} x @param {number} y device pixels */
-        pixel: (lienzo, x, y) => Array.from(compuesto(lienzo).getImageData(x, y, 1, 1).data),
-      },
-    });
-  });
+  return pagina.evaluate(LECTURA);
 }
 
 /**
