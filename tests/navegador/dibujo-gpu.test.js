@@ -1,20 +1,12 @@
 // The prints as the GPU draws them in Chromium: the shader's filter against
 // the formulas, premultiplied blending, tiles of a print larger than a texture,
 // the mirror, one texture per print, a lost context, and the page without WebGL2.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import fc from "fast-check";
-import { prepararPruebas, colorCerca } from "./dibujo-pagina.js";
+import { colorCerca, pruebasDeDibujo } from "./dibujo-pagina.js";
 
-let pruebas;
-before(async () => {
-  pruebas = await prepararPruebas();
-});
-after(async () => {
-  await pruebas?.cerrar();
-});
-
-const conPagina = (usar, opciones) => pruebas.conPagina(usar, opciones);
+const conPagina = pruebasDeDibujo();
 
 /**
  * In the page: one 4 × 4 block per colour, drawn on the GPU pixel for pixel

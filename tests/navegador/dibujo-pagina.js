@@ -1,6 +1,7 @@
 // Node side of the drawing and loupe tests: serves a bare page under the
 // window's policy that loads the in-page helpers (dibujo-apoyo.js) bundled on
 // their own, and opens it in Chromium.
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, empaquetar } from "./pagina.js";
 
@@ -12,7 +13,7 @@ const PAGINA = `<!DOCTYPE html>
 </html>`;
 
 /** Starts the server and the browser; returns what `abrir` needs and a closer. */
-export async function prepararPruebas() {
+async function prepararPruebas() {
   const codigo = await empaquetar(`import "./tests/navegador/dibujo-apoyo.js";`);
   const servidor = await servir({ "/prueba/dibujo.html": PAGINA, "/prueba/dibujo.js": codigo });
   const navegador = await lanzarNavegador();
@@ -47,6 +48,22 @@ export async function prepararPruebas() {
       await servidor.cerrar();
     },
   };
+}
+
+/**
+ * Starts the server and the browser before the file's tests and closes them
+ * after; returns `conPagina`, which runs a test step with a fresh bare page.
+ * @returns {(usar: (pagina: import("playwright-core").Page) => Promise<void>, opciones?: { ancho?: number, alto?: number, escala?: number }) => Promise<void>}
+ */
+export function pruebasDeDibujo() {
+  let pruebas;
+  before(async () => {
+    pruebas = await prepararPruebas();
+  });
+  after(async () => {
+    await pruebas?.cerrar();
+  });
+  return (usar, opciones) => pruebas.conPagina(usar, opciones);
 }
 
 /** Each channel of `real` lies within `tolerancia` of `esperado`. */

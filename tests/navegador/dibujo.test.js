@@ -1,18 +1,10 @@
 // Panel drawing on real canvases in Chromium: images with their filters,
 // markers, the guide, badges, hints, and the scheduling of redraws.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { prepararPruebas, colorCerca } from "./dibujo-pagina.js";
+import { colorCerca, pruebasDeDibujo } from "./dibujo-pagina.js";
 
-let pruebas;
-before(async () => {
-  pruebas = await prepararPruebas();
-});
-after(async () => {
-  await pruebas?.cerrar();
-});
-
-const conPagina = (usar, opciones) => pruebas.conPagina(usar, opciones);
+const conPagina = pruebasDeDibujo();
 
 const GRIS = [40, 40, 40, 255];
 const ROJO = [239, 68, 68, 255];

@@ -1,18 +1,10 @@
 // The loupe on real canvases in Chromium: when it shows, where it goes, and
 // what its picture holds.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { prepararPruebas, colorCerca } from "./dibujo-pagina.js";
+import { colorCerca, pruebasDeDibujo } from "./dibujo-pagina.js";
 
-let pruebas;
-before(async () => {
-  pruebas = await prepararPruebas();
-});
-after(async () => {
-  await pruebas?.cerrar();
-});
-
-const conPagina = (usar, opciones) => pruebas.conPagina(usar, opciones);
+const conPagina = pruebasDeDibujo();
 
 /**
  * In the page: a 1000 × 700 panel A with a 500 × 400 image whose left half is
