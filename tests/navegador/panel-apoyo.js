@@ -23,6 +23,12 @@ export function pngDePrueba(ancho, alto) {
 /** @param {"A" | "B"} id @param {string} parte */
 export const enPanel = (id, parte) => `#panel-${id} [data-parte="${parte}"]`;
 
+/**
+ * The value a panel shows beside one of its controls.
+ * @param {import("playwright-core").Page} pagina @param {"A" | "B"} id @param {string} parte
+ */
+export const valor = (pagina, id, parte) => pagina.locator(enPanel(id, `${parte}-valor`)).textContent();
+
 const LECTURA = await readFile(new URL("./lectura-lienzo.js", import.meta.url), "utf8");
 
 /**

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
-import { cargarImagen, cajaLienzo, enPanel, esperarDialogo, fichas, pedirCierre, pedidos, sinDialogo, tituloDialogo } from "./panel-apoyo.js";
+import { cargarImagen, cajaLienzo, enPanel, esperarDialogo, fichas, pedirCierre, pedidos, sinDialogo, tituloDialogo, valor } from "./panel-apoyo.js";
 import { dosHuellas, pulsado, sesionGuardada } from "./herramientas-apoyo.js";
 
 let servidor;
@@ -16,9 +16,6 @@ after(async () => {
   await navegador?.close();
   await servidor?.cerrar();
 });
-
-
-const valor = (pagina, id, parte) => pagina.locator(enPanel(id, `${parte}-valor`)).textContent();
 
 /** Places a marker at the centre of a panel with an empty note, through its buttons. */
 async function marcarCentro(pagina, id) {

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
-import { cajaLienzo, enPanel, pedirCierre } from "./panel-apoyo.js";
+import { cajaLienzo, enPanel, pedirCierre, valor } from "./panel-apoyo.js";
 import { deslizar } from "./exportar-apoyo.js";
 import { ajusteVista } from "../../ui/view/geometria.js";
 import { abrirSesionDocumento, dosHuellas, pulsado, sesionGuardada } from "./herramientas-apoyo.js";
@@ -19,8 +19,6 @@ after(async () => {
   await servidor?.cerrar();
 });
 
-
-const valor = (pagina, id, parte) => pagina.locator(enPanel(id, `${parte}-valor`)).textContent();
 const valores = async (pagina, parte) => [await valor(pagina, "A", parte), await valor(pagina, "B", parte)];
 
 /** A press on a panel's canvas centre moved by (dx, dy) in steps, then released. */
