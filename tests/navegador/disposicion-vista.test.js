@@ -3,22 +3,14 @@
 // moves or resizes the other panel's print, and placing markers never moves or
 // resizes the print being marked. The print is read from screenshots of the
 // canvases, so what is checked is what the screen shows.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cajaLienzo, cargarImagen, enPanel, esperarDialogo, sinDialogo } from "./panel-apoyo.js";
 import { crearEstado } from "../../ui/model/estado.js";
 import { serializarMarcadores } from "../../ui/files/marcadores.js";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 /** The window sizes: the program's own, where the viewports are at their least height, and a tall one where they grow. */
 const VENTANAS = [

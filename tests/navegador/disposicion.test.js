@@ -1,18 +1,10 @@
 // The page's static structure and the layout rules that carry behaviour,
 // checked in Chromium on the built page under its content-security policy.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 /** The page as written, before any script runs. */
 async function conPaginaEstatica(usar) {

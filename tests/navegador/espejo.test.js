@@ -1,23 +1,14 @@
 // The mirror of a panel as the examiner uses it: on screen, with markers, on
 // the comparison sheet, in the enhanced image and in the session.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { enPanel, pedirCierre, esperarDialogo, sinDialogo } from "./panel-apoyo.js";
 import { AMARILLO, AZUL, ROJO, VERDE, cargarPng, cuadrantes, deslizar, exportar } from "./exportar-apoyo.js";
 import { codificar, decodificar, pixel } from "../ui/export/png.js";
 import { abrirSesionDocumento, encuadre, guardadosTexto, parecido, pulsado, rgb, sesionGuardada, vistaPanel } from "./herramientas-apoyo.js";
 
-let servidor;
-let navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 const ESPEJO = enPanel("A", "espejo");
 const CIAN = [6, 182, 212];

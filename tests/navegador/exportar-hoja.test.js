@@ -2,9 +2,9 @@
 // file choosers, settings and markers made with the real controls, the sheet
 // exported with "Exportar vista PNG", and the PNG that reaches the faked host
 // decoded and read pixel by pixel and chunk by chunk.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cajaLienzo, enPanel } from "./panel-apoyo.js";
 import {
   AMARILLO, AZUL, ROJO, VERDE, cargarPng, colorCerca, cuadrantes, deslizar, exportar, importarMarcadores, rgba, sha256,
@@ -14,15 +14,7 @@ import { aPantalla, capasVisibles } from "../../ui/view/geometria.js";
 import { areaImagen, encuadre, COLORES_HOJA } from "../../ui/export/hoja.js";
 import { fechaHoraLocal } from "../../ui/files/fecha.js";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 const TEXTO = '"Segoe UI", sans-serif';
 const MONO = 'Consolas, "Courier New", monospace';

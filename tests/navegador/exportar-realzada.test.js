@@ -1,24 +1,16 @@
 // The enhanced image as the user gets it: "Guardar imagen realzada" on a panel,
 // the PNG that reaches the faked host decoded in Node and compared with the
 // image that was loaded.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { enPanel, tituloDialogo } from "./panel-apoyo.js";
 import {
   AMARILLO, AZUL, ROJO, VERDE, cargarPng, colorCerca, cuadrantes, deslizar, exportar, guardados, importarMarcadores, sha256,
 } from "./exportar-apoyo.js";
 import { codificar, pixel } from "../ui/export/png.js";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 const BOTON_A = enPanel("A", "guardar-realzada");
 const opaco = (c) => [...c, 255];

@@ -2,22 +2,14 @@
 // chip reads and looks as the state says, also when a new list has as many
 // markers as the one shown, and the chips' delete buttons act on the markers
 // of the moment. Long lists keep their numbers readable.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { enPanel, fichas } from "./panel-apoyo.js";
 import { crearEstado } from "../../ui/model/estado.js";
 import { serializarSesion } from "../../ui/files/sesion.js";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 const CIAN = "#06b6d4";
 const ROJO = "#ef4444";

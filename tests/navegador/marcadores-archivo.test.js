@@ -1,24 +1,16 @@
 // Marker files as a user meets them: the header buttons "Exportar JSON",
 // "Exportar TXT" and "Cargar JSON/TXT", the saved bodies as the host receives
 // them, and the questions and messages of an import.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cargarImagen, enPanel, fichas } from "./panel-apoyo.js";
 
 // The browser takes its local time zone from the environment; a fixed zone
 // without daylight saving gives the same local times on every machine.
 process.env.TZ = "America/Bogota";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 const SHA_A = "a".repeat(64);
 const SHA_OTRA = "0123456789abcdef".repeat(4);

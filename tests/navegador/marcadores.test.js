@@ -1,20 +1,12 @@
 // Marker editing as a user does it: clicks in mark mode answered in the note
 // dialog, the chips below the canvas, "Deshacer" and "Limpiar". Images go into
 // the panels through the panel's own file chooser, drawn by code.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cargarImagen, cajaLienzo, enPanel, esperarDialogo, fichas, pausa, pedirCierre, sinDialogo, tituloDialogo } from "./panel-apoyo.js";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 /**
  * A click at an offset from the canvas's centre, answered with a note; waits

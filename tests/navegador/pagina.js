@@ -2,6 +2,7 @@
 // policy and opens it in Debian's Chromium, with the host faked at the bridge:
 // each test defines window.__PUENTE__ before the page's script runs.
 import { createServer } from "node:http";
+import { after, before } from "node:test";
 import { readFile } from "node:fs/promises";
 import { dirname, extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -106,6 +107,26 @@ function puenteFalso(respuestas) {
   window.__EMITIR__ = (evento) => {
     for (const s of registro.suscripciones) if (s.evento === evento) s.manejador();
   };
+}
+
+/** The server and the browser of a file's tests, once `prepararNavegador` has set them up. */
+export let servidor;
+/** @type {import("playwright-core").Browser} */
+export let navegador;
+
+/**
+ * Serves the page and launches the browser before the file's tests, as
+ * `servidor` and `navegador`, and closes both after them.
+ */
+export function prepararNavegador() {
+  before(async () => {
+    servidor = await servir();
+    navegador = await lanzarNavegador();
+  });
+  after(async () => {
+    await navegador?.close();
+    await servidor?.cerrar();
+  });
 }
 
 export const RESPUESTAS_BASE = Object.freeze({ version: "0.1.0", guardar_archivo: true, destruir_ventana: null });

@@ -1,20 +1,12 @@
 // The panel controls as a user meets them: wheel, pointer presses in both
 // modes, sliders and the guide. Images go into the panels through the panel's
 // own file chooser, drawn by code.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cargarImagen, cajaLienzo, centroDibujado, enPanel, pausa, pedirCierre, pngDePrueba, tituloDialogo } from "./panel-apoyo.js";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 /** The zoom as the panel shows it: slider position and label. */
 async function zoomMostrado(pagina, id = "A") {

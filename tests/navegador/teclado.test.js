@@ -1,21 +1,12 @@
 // The keyboard shortcuts: each does what its button or control does, on the
 // panel last used, and none acts while a text is typed or a dialog is open.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cargarImagen, cajaLienzo, enPanel, esperarDialogo, fichas, pedirCierre, pedidos, sinDialogo, tituloDialogo, valor } from "./panel-apoyo.js";
 import { dosHuellas, pulsado, sesionGuardada } from "./herramientas-apoyo.js";
 
-let servidor;
-let navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 /** Places a marker at the centre of a panel with an empty note, through its buttons. */
 async function marcarCentro(pagina, id) {

@@ -2,9 +2,9 @@
 // case fields, the close prompt answered every way, the loupe, the About dialog,
 // drops outside the panels and resizing. Images go into the panels through the
 // panel's own file chooser, drawn by code; the host is faked at the bridge.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import {
   cargarImagen,
   cajaLienzo,
@@ -19,15 +19,7 @@ import {
   tituloDialogo,
 } from "./panel-apoyo.js";
 
-let servidor, navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 test("switching to the overlay view and back changes the layout, not the workspace", async () => {
   const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base);

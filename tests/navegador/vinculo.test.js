@@ -1,23 +1,14 @@
 // Linked views as the examiner uses them: two prints aligned, then moved,
 // zoomed and turned together, each kept inside its own ranges.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
+import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cajaLienzo, enPanel, pedirCierre, valor } from "./panel-apoyo.js";
 import { deslizar } from "./exportar-apoyo.js";
 import { ajusteVista } from "../../ui/view/geometria.js";
 import { abrirSesionDocumento, dosHuellas, pulsado, sesionGuardada } from "./herramientas-apoyo.js";
 
-let servidor;
-let navegador;
-before(async () => {
-  servidor = await servir();
-  navegador = await lanzarNavegador();
-});
-after(async () => {
-  await navegador?.close();
-  await servidor?.cerrar();
-});
+prepararNavegador();
 
 const valores = async (pagina, parte) => [await valor(pagina, "A", parte), await valor(pagina, "B", parte)];
 
