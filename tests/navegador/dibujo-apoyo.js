@@ -82,16 +82,17 @@ async function imagen(ancho, alto, color, nombre = "prueba.png") {
 }
 
 /**
- * Draws layers on a fresh GPU canvas of the view's size at ratio 1 and reads
- * its drawing buffer back at once with readPixels. The pixels are as the
- * buffer holds them, premultiplied; `pixel` takes rows from the top.
+ * Draws layers on a fresh GPU canvas of the view's size at the device-pixel
+ * ratio (1 unless given) and reads its drawing buffer back at once with
+ * readPixels. The pixels are as the buffer holds them, premultiplied; `pixel`
+ * takes device pixels, rows from the top.
  * @param {import("../../ui/view/geometria.js").Capa[]} lista @param {{ ancho: number, alto: number }} vista
  */
-function leerGpu(lista, vista) {
+function leerGpu(lista, vista, razon = 1) {
   const lienzo = document.createElement("canvas");
   const pintor = gpu.pintorGpu(lienzo, () => {});
   if (!pintor) throw new Error("sin WebGL2");
-  pintor.dibujar(lista, vista, 1);
+  pintor.dibujar(lista, vista, razon);
   const { gl } = pintor;
   const { width: w, height: h } = lienzo;
   const datos = new Uint8Array(w * h * 4);

@@ -180,7 +180,9 @@ test("a lost context keeps the panel's state and draws it again once restored", 
       D.dibujo.pintar();
       await D.cuadro();
       const lienzo = app.controladores.A.lienzo;
-      const leer = () => ({ izquierda: D.pixel(lienzo, 130, 150), derecha: D.pixel(lienzo, 270, 150) });
+      // The marker's dot lies at (80, 90), its numbered disc at (95, 75).
+      const disco = () => Array.from({ length: 23 * 23 }, (_, i) => D.pixel(lienzo, 84 + (i % 23), 64 + Math.floor(i / 23)));
+      const leer = () => ({ izquierda: D.pixel(lienzo, 130, 150), derecha: D.pixel(lienzo, 270, 150), punto: D.pixel(lienzo, 80, 90), disco: disco() });
       const antes = leer();
       const estadoAntes = JSON.stringify(app.espacio.estado);
       const gl = app.controladores.A.lienzoImagen.getContext("webgl2");
@@ -204,11 +206,13 @@ test("a lost context keeps the panel's state and draws it again once restored", 
     // Turned half round: the light half lies on the right.
     colorCerca(r.antes.derecha, [200, 200, 200, 255], 1, "antes, derecha");
     colorCerca(r.antes.izquierda, [16, 32, 48, 255], 1, "antes, izquierda");
+    colorCerca(r.antes.punto, [239, 68, 68, 255], 0, "antes, marcador");
+    assert.ok(r.antes.disco.some((p) => Math.min(...p.slice(0, 3)) > 200), "antes, número del marcador");
     assert.deepEqual(r.despues, r.antes);
   });
 });
 
-test("without WebGL2 the page says so once and draws the prints on the 2D canvases, loupe included", async () => {
+test("without WebGL2 the page says so once and draws the prints and their markers on the 2D canvases, loupe included", async () => {
   await conPagina(async (pagina) => {
     const r = await pagina.evaluate(async () => {
       const D = window.__DIBUJO__;
@@ -225,6 +229,7 @@ test("without WebGL2 the page says so once and draws the prints on the 2D canvas
         A.imagen = await D.imagen(200, 100, D.uniforme([100, 150, 200, 255]));
         B.imagen = await D.imagen(200, 100, D.uniforme([100, 150, 200, 255]));
         Object.assign(A, { grises: 0, invertir: true });
+        A.marcadores.push({ nx: 0.25, ny: 0.5, color: "#84cc16", nota: "" });
         D.lupa.alternarLupa();
         D.lupa.cursor(A, 200, 150, { clientX: 300, clientY: 300 });
         D.dibujo.pintar();
@@ -232,7 +237,10 @@ test("without WebGL2 the page says so once and draws the prints on the 2D canvas
         D.dibujo.pintar();
         await D.cuadro();
         const en2d = (l, x, y) => [...l.getContext("2d").getImageData(x, y, 1, 1).data];
-        return { avisos, panel: en2d(app.controladores.A.lienzo, 200, 150), lupa: en2d(document.getElementById("lupa"), 60, 85) };
+        return {
+          avisos, panel: en2d(app.controladores.A.lienzo, 200, 150), lupa: en2d(document.getElementById("lupa"), 60, 85),
+          marcador: en2d(app.controladores.A.lienzo, 125, 150),
+        };
       } finally {
         HTMLCanvasElement.prototype.getContext = pedir;
         console.warn = avisar;
@@ -240,6 +248,7 @@ test("without WebGL2 the page says so once and draws the prints on the 2D canvas
     });
     assert.deepEqual(r.avisos, ["WebGL2 no está disponible: las huellas se dibujan con el contexto 2D, más despacio."]);
     colorCerca(r.panel, [155, 105, 55, 255], 1, "panel");
+    colorCerca(r.marcador, [132, 204, 22, 255], 1, "marcador");
     colorCerca(r.lupa, [155, 105, 55, 255], 1, "lupa");
   });
 });

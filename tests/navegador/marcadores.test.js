@@ -186,14 +186,14 @@ test("a placed marker is drawn where it was clicked, and stays on the image as t
   const { pagina, contexto } = await preparar();
   const caja = await cajaLienzo(pagina, "A");
   await marcarEn(pagina, "A", 60, 30, "");
-  /** The colour painted at a canvas point, read after the next redraw. */
+  /** The colour shown at a canvas point, read after the next redraw. */
   const color = (x, y) =>
     pagina.evaluate(
       async ([s, x, y]) => {
         await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
         const lienzo = document.querySelector(s);
         const escala = lienzo.width / lienzo.clientWidth;
-        return Array.from(lienzo.getContext("2d").getImageData(Math.round(x * escala), Math.round(y * escala), 1, 1).data);
+        return window.__LECTURA__.pixel(lienzo, Math.round(x * escala), Math.round(y * escala));
       },
       [enPanel("A", "lienzo"), x, y],
     );

@@ -4,14 +4,18 @@
 // of requests within one display frame give one redraw of both panels and the
 // loupe. Every drawing operation restores whatever surface state it changes.
 //
-// On screen the images are drawn on the GPU, on a canvas stacked under the
-// panel's 2D canvas; the 2D drawing of images serves the exports' surfaces,
-// and the screen where WebGL2 cannot be had.
+// On screen the images and their markers are drawn on the GPU, on a canvas
+// stacked under the panel's 2D canvas, which keeps the guide, the badges and
+// the hints; the 2D drawing of images and markers serves the exports'
+// surfaces, and the screen where WebGL2 cannot be had.
 import { IDS_PANELES, capas } from "../model/estado.js";
 import { redondear, textoNumero } from "../model/numeros.js";
 import { aPantalla, capasVisibles } from "./geometria.js";
 import { imagenFiltrada } from "./filtro.js";
+import { FUENTE_MONO, FUENTE_TEXTO, MARCADOR, alfaMarcadores } from "./forma.js";
 import { pintorGpu } from "./gpu.js";
+
+export { FUENTE_MONO, FUENTE_TEXTO };
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
@@ -21,24 +25,17 @@ import { pintorGpu } from "./gpu.js";
  * @typedef {import("./geometria.js").Capa} Capa
  * @typedef {CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D} Superficie
  * @typedef {{ lienzo: HTMLCanvasElement, lienzoImagen?: HTMLCanvasElement, vista(): Vista }} ControladorLienzo
- *   `lienzo` takes the 2D drawing (markers, guide, badges, hints) and the input;
- *   `lienzoImagen`, stacked exactly under it, shows the images drawn on the GPU
+ *   `lienzo` takes the 2D drawing (guide, badges, hints) and the input;
+ *   `lienzoImagen`, stacked exactly under it, shows the images and markers drawn on the GPU
  * @typedef {{ espacio: EspacioTrabajo, controladores: { A: ControladorLienzo, B: ControladorLienzo } }} ContextoDibujo
  */
 
-export const FUENTE_TEXTO = '"Segoe UI", sans-serif';
-export const FUENTE_MONO = 'Consolas, "Courier New", monospace';
-
 const COLOR_PISTA = "#9aa7b8";
-const COLOR_CONTORNO_DISCO = "#0d1117";
-const COLOR_NUMERO = "#ffffff";
 const COLOR_LINEA_GUIA = "rgba(56, 189, 248, 0.9)";
 const COLOR_MARCAS_GUIA = "rgba(125, 211, 252, 0.65)";
 const FONDO_ETIQUETA = "rgba(13, 17, 23, 0.85)";
 const BORDE_ETIQUETA = "#2c3543";
 const TEXTO_ETIQUETA = "#7dd3fc";
-/** Markers of a nearly transparent layer stay visible at this alpha. */
-const ALFA_MINIMO_MARCADORES = 0.35;
 /** Spacing of the ticks along the guide, layout pixels. */
 const PASO_MARCAS = 30;
 
@@ -116,16 +113,16 @@ export function pintorDePanel(id) {
 /**
  * One panel's canvas: its layers with their markers (or the hint of an empty
  * panel), its guide, and in the overlay view the overlay badge. Without
- * `conImagenes` the images are left out: the GPU draws them on the canvas below.
+ * `conCapas` the images and their markers are left out: the GPU draws them on
+ * the canvas below.
  * @param {Superficie} superficie @param {EstadoComparacion} estado @param {Panel} panel @param {Vista} vista
- * @param {boolean} [conImagenes]
+ * @param {boolean} [conCapas]
  */
-export function dibujarPanel(superficie, estado, panel, vista, conImagenes = true) {
+export function dibujarPanel(superficie, estado, panel, vista, conCapas = true) {
   superficie.clearRect(0, 0, vista.ancho, vista.alto);
   const lista = capasVisibles(estado, panel.id, vista);
   if (lista.length === 0) dibujarPista(superficie, estado, panel, vista);
-  if (conImagenes) dibujarCapas(superficie, lista, true);
-  else for (const capa of lista) dibujarMarcadores(superficie, capa);
+  if (conCapas) dibujarCapas(superficie, lista, true);
   const propia = lista.find((c) => c.panel === panel);
   dibujarGuia(superficie, panel, vista, propia ? propia.t.ajuste : 1);
   if (estado.superposicion.activa && lista.length > 0) {
@@ -217,38 +214,39 @@ export function dibujarCapa(superficie, capa) {
  * @param {Superficie} superficie @param {Capa} capa
  */
 export function dibujarMarcadores(superficie, capa) {
+  const m = MARCADOR;
   superficie.save();
-  superficie.globalAlpha = Math.max(ALFA_MINIMO_MARCADORES, capa.opacidad);
+  superficie.globalAlpha = alfaMarcadores(capa);
   superficie.globalCompositeOperation = "source-over";
   superficie.setLineDash([]);
   superficie.textAlign = "center";
   superficie.textBaseline = "middle";
-  superficie.font = `bold 11px ${FUENTE_MONO}`;
+  superficie.font = m.fuenteNumero;
   capa.panel.marcadores.forEach((marcador, i) => {
     const p = aPantalla(capa.t, capa.imagen, marcador.nx, marcador.ny);
-    const q = { x: p.x + 15, y: p.y - 15 };
+    const q = { x: p.x + m.salto, y: p.y - m.salto };
     superficie.fillStyle = marcador.color;
     superficie.strokeStyle = marcador.color;
 
     superficie.beginPath();
-    superficie.arc(p.x, p.y, 4, 0, 2 * Math.PI);
+    superficie.arc(p.x, p.y, m.radioPunto, 0, 2 * Math.PI);
     superficie.fill();
 
     superficie.beginPath();
     superficie.moveTo(p.x, p.y);
     superficie.lineTo(q.x, q.y);
-    superficie.lineWidth = 1.5;
+    superficie.lineWidth = m.grosorGuia;
     superficie.stroke();
 
     superficie.beginPath();
-    superficie.arc(q.x, q.y, 11, 0, 2 * Math.PI);
+    superficie.arc(q.x, q.y, m.radioDisco, 0, 2 * Math.PI);
     superficie.fill();
-    superficie.lineWidth = 2;
-    superficie.strokeStyle = COLOR_CONTORNO_DISCO;
+    superficie.lineWidth = m.grosorContorno;
+    superficie.strokeStyle = m.colorContorno;
     superficie.stroke();
 
-    superficie.fillStyle = COLOR_NUMERO;
-    superficie.fillText(String(i + 1), q.x, q.y + 0.5);
+    superficie.fillStyle = m.colorNumero;
+    superficie.fillText(String(i + 1), q.x, q.y + m.bajadaNumero);
   });
   superficie.restore();
 }
