@@ -69,7 +69,7 @@ async function comparar() {
     if (!principal) throw new Error("la ventana del programa no apareció");
     // Tall enough that the page never scrolls once the marker lists fill: the clicks
     // are aimed by the layout of a page that is not scrolled.
-    xdotool("windowsize", "--sync", principal, 1400, 1040);
+    xdotool("windowsize", "--sync", principal, 1400, 1080);
     const geometria = Object.fromEntries(
       xdotool("getwindowgeometry", "--shell", principal)
         .split("\n")
