@@ -3,29 +3,13 @@
 // its output without touching the image data. ASCII texts go into tEXt chunks,
 // any other text into uncompressed UTF-8 iTXt chunks, so that readers show the
 // accents and symbols of Spanish names unchanged.
+import { crc32 } from "./crc32.js";
 
 /** A keyword and its text. @typedef {[clave: string, texto: string]} TextoPng */
 
 const FIRMA = Uint8Array.of(137, 80, 78, 71, 13, 10, 26, 10);
 /** End of the IHDR chunk: signature, length, type, 13 data bytes, CRC. */
 const FIN_IHDR = 8 + 4 + 4 + 13 + 4;
-
-const TABLA_CRC = (() => {
-  const tabla = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    tabla[n] = c >>> 0;
-  }
-  return tabla;
-})();
-
-/** CRC-32 of the PNG format (ISO 3309), over the given bytes. @param {Uint8Array} bytes */
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = TABLA_CRC[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
 
 /**
  * A keyword is 1 to 79 printable Latin-1 characters, without leading, trailing or doubled spaces.

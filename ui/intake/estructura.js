@@ -2,6 +2,7 @@
 // header declares, and whether the file is whole (every part the format frames
 // is present, complete and, where the format carries checksums, intact). Both
 // read the bytes only; nothing is decoded.
+import { crcTramo } from "../files/crc32.js";
 
 /** Longest side of a picture that is opened, in pixels. */
 export const MAX_LADO = 16384;
@@ -37,51 +38,8 @@ const IDAT = TIPO("IDAT");
 const IEND = TIPO("IEND");
 const TRNS = TIPO("tRNS");
 
-/**
- * Tables of the CRC-32 of PNG and zlib, eight bytes at a time: row 0 is the
- * CRC of each byte value, row t that of the byte followed by t zero bytes.
- */
-const TABLAS_CRC = (() => {
-  const tablas = new Int32Array(8 * 256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    tablas[n] = c;
-  }
-  for (let t = 1; t < 8; t++) {
-    for (let n = 0; n < 256; n++) {
-      const previo = tablas[(t - 1) * 256 + n];
-      tablas[t * 256 + n] = tablas[previo & 0xff] ^ (previo >>> 8);
-    }
-  }
-  return tablas;
-})();
-
 /** Bytes of CRC or scanning done between two looks at the clock. */
 const TRAMO = 1 << 20;
-
-/**
- * The running CRC-32 register after bytes[inicio, fin): byte by byte up to a
- * four-byte boundary, then eight bytes (two words) per step, then the bytes
- * left. The words are read in the machine's byte order, which is little-endian
- * on every platform the program runs on, as the tables expect.
- * @param {number} c @param {Uint8Array} b @param {number} inicio @param {number} fin
- */
-function crcTramo(c, b, inicio, fin) {
-  const T = TABLAS_CRC;
-  let i = inicio;
-  for (; i < fin && (b.byteOffset + i) % 4 !== 0; i++) c = T[(c ^ b[i]) & 0xff] ^ (c >>> 8);
-  const palabras = new Int32Array(b.buffer, b.byteOffset + i, Math.floor((fin - i) / 8) * 2);
-  for (let k = 0; k < palabras.length; k += 2) {
-    const x = c ^ palabras[k];
-    const y = palabras[k + 1];
-    c =
-      T[1792 + (x & 0xff)] ^ T[1536 + ((x >>> 8) & 0xff)] ^ T[1280 + ((x >>> 16) & 0xff)] ^ T[1024 + (x >>> 24)] ^
-      T[768 + (y & 0xff)] ^ T[512 + ((y >>> 8) & 0xff)] ^ T[256 + ((y >>> 16) & 0xff)] ^ T[y >>> 24];
-  }
-  for (i += palabras.length * 4; i < fin; i++) c = T[(c ^ b[i]) & 0xff] ^ (c >>> 8);
-  return c;
-}
 
 /**
  * The CRC-32 of bytes[inicio, fin), a stretch of at most TRAMO bytes at a time
