@@ -8,7 +8,9 @@
 // copy of each image is kept until the image or its filter settings change. A
 // surface gets a copy as sharp as it draws the image, which at a reduced scale
 // is a reduced copy: a sheet of two large prints filters about its own pixels.
+// A reduction by more than half averages the pixels first (reduccion.js).
 import { limitar } from "../model/numeros.js";
+import { REDUCCION_INTERPOLADA, reduccionPromediada, reducirPromediando } from "./reduccion.js";
 
 /**
  * @typedef {import("../model/estado.js").ImagenCargada} ImagenCargada
@@ -154,9 +156,14 @@ const filtradas = new WeakMap();
 export function imagenFiltrada(ajustes, imagen, densidad) {
   const f = filtradaVigente(imagen, ajustes);
   const escala = Math.min(1, densidad);
-  if (f.provisional && f.provisional.width >= imagen.ancho * escala) return f.provisional;
-  if (f.completa) return f.completa;
-  return copiaAEscala(f, imagen, Math.ceil(imagen.ancho * escala), Math.ceil(imagen.alto * escala));
+  const ancho = imagen.ancho * escala;
+  // A kept copy serves when the surface reduces it by no more than it reduces
+  // without averaging; a larger one would alias.
+  /** @param {ImageBitmap} c */
+  const sirve = (c) => c.width >= ancho && c.width <= REDUCCION_INTERPOLADA * ancho;
+  if (f.provisional && sirve(f.provisional)) return f.provisional;
+  if (f.completa && sirve(f.completa)) return f.completa;
+  return copiaAEscala(f, imagen, Math.ceil(ancho), Math.ceil(imagen.alto * escala));
 }
 
 /**
@@ -243,16 +250,34 @@ function copiaReducida(f, imagen, ancho, alto) {
   let r = f.reducidas.find((c) => c.pixeles.width === ancho && c.pixeles.height === alto);
   if (!r) {
     const lienzo = new OffscreenCanvas(ancho, alto);
-    const ctx = lienzo.getContext("2d", { willReadFrequently: true });
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = "high";
-    ctx.drawImage(imagen.fuente, 0, 0, imagen.ancho, imagen.alto, 0, 0, ancho, alto);
-    r = { pixeles: ctx.getImageData(0, 0, ancho, alto), filtrada: new ImageData(ancho, alto), lienzo };
+    lienzo.getContext("2d", { willReadFrequently: true });
+    r = { pixeles: pixelesReducidos(imagen, ancho, alto), filtrada: new ImageData(ancho, alto), lienzo };
   }
   f.reducidas = [r, ...f.reducidas.filter((c) => c !== r)].slice(0, REDUCCIONES_GUARDADAS);
   filtrarPixeles(r.pixeles.data, f.ajustes, r.filtrada.data);
   r.lienzo.getContext("2d").putImageData(r.filtrada, 0, 0);
   return r.lienzo.transferToImageBitmap();
+}
+
+/**
+ * The unfiltered pixels of the image at W × H: averaged over the area of each
+ * pixel for a large reduction, drawn by the canvas with its smoothing for a small one.
+ * @param {ImagenCargada} imagen @param {number} ancho @param {number} alto
+ * @returns {ImageData}
+ */
+function pixelesReducidos(imagen, ancho, alto) {
+  if (reduccionPromediada(imagen.ancho, imagen.alto, ancho, alto)) {
+    const lectura = new OffscreenCanvas(imagen.ancho, imagen.alto).getContext("2d", { willReadFrequently: true });
+    lectura.drawImage(imagen.fuente, 0, 0);
+    const origen = lectura.getImageData(0, 0, imagen.ancho, imagen.alto);
+    lectura.canvas.width = 0;
+    return new ImageData(reducirPromediando(origen.data, imagen.ancho, imagen.alto, ancho, alto), ancho, alto);
+  }
+  const ctx = new OffscreenCanvas(ancho, alto).getContext("2d", { willReadFrequently: true });
+  ctx.imageSmoothingEnabled = true;
+  ctx.imageSmoothingQuality = "high";
+  ctx.drawImage(imagen.fuente, 0, 0, imagen.ancho, imagen.alto, 0, 0, ancho, alto);
+  return ctx.getImageData(0, 0, ancho, alto);
 }
 
 /**
