@@ -14,6 +14,15 @@ const Incrustado* buscarDocumento(std::string_view ruta) {
   return nullptr;
 }
 
+Respuesta respuestaDocumento(std::string_view uri, std::string_view ruta) {
+  const Incrustado* documento = origenDe(uri) == ORIGEN_DOCUMENTOS ? buscarDocumento(ruta) : nullptr;
+  Respuesta respuesta = documento ? Respuesta{200, std::string(documento->tipo),
+                                              {documento->contenido.begin(), documento->contenido.end()}, {}}
+                                  : respuestaFalla(404, "No existe ese documento.");
+  respuesta.cabeceras.push_back({"Content-Security-Policy", std::string(politicaSeguridad())});
+  return respuesta;
+}
+
 std::string_view politicaSeguridad() {
   // The policy's file may end in a line break that an editor added; a header cannot hold it.
   std::string_view texto = POLITICA_INCRUSTADA[0].contenido;

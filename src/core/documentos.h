@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/incrustado.h"
+#include "core/peticion.h"
 
 namespace veldorantika::nucleo {
 
@@ -14,6 +15,11 @@ inline constexpr std::string_view DOCUMENTO_INICIAL = "veldorantika://localhost/
 
 // The document served under exactly this path ("/index.html", "/assets/…"), or null.
 const Incrustado* buscarDocumento(std::string_view ruta);
+
+// The answer to the web view's request for `uri`, whose path is `ruta`: the
+// document with its type, or 404 with a short text; either carries the
+// content-security policy.
+Respuesta respuestaDocumento(std::string_view uri, std::string_view ruta);
 
 // The content-security policy of every document.
 std::string_view politicaSeguridad();

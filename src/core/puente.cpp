@@ -1,7 +1,6 @@
 #include "core/puente.h"
 
 #include <algorithm>
-#include <array>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -14,9 +13,6 @@
 namespace veldorantika::nucleo {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> CONCESIONES = {
-    "guardar_archivo", "version", "suscribir", "cancelar_suscripcion", "destruir_ventana", "leer_soltados"};
 
 Respuesta argumentosNoValidos(std::string_view operacion) {
   return respuestaFalla(400, "Argumentos no válidos para " + std::string(operacion) + ".");
@@ -44,30 +40,51 @@ bool esVentanaPrincipal(const std::string& etiqueta) {
   return etiqueta == VENTANA_PRINCIPAL.etiqueta;
 }
 
-// Builds a request's answer on a worker. Work that fails in any way answers
-// as a failure of this request; the process goes on.
-void enTrabajador(Trabajadores& trabajadores, Puente::Responder responder, std::function<Respuesta()> trabajo) {
+// Runs a handler on a worker. A handler that fails in any way before it has
+// answered answers as a failure of this request; the process goes on.
+void enTrabajador(Trabajadores& trabajadores, Puente::Responder responder, std::function<void(const Puente::Responder&)> trabajo) {
   trabajadores.encolar([responder = std::move(responder), trabajo = std::move(trabajo)] {
-    Respuesta respuesta;
+    bool respondida = false;
+    const Puente::Responder unaVez = [&](Respuesta respuesta) {
+      respondida = true;
+      responder(std::move(respuesta));
+    };
     try {
-      respuesta = trabajo();
+      trabajo(unaVez);
     } catch (const std::bad_alloc&) {
       std::cerr << "veldorantika-print: sin memoria para una petición" << std::endl;
-      respuesta = respuestaFalla(500, "No hay memoria suficiente para completar la operación.");
+      if (!respondida) responder(respuestaFalla(500, "No hay memoria suficiente para completar la operación."));
     } catch (const std::exception& error) {
       std::cerr << "veldorantika-print: una petición falló: " << error.what() << std::endl;
-      respuesta = respuestaFalla(500, "Ocurrió un error inesperado en el programa.");
+      if (!respondida) responder(respuestaFalla(500, "Ocurrió un error inesperado en el programa."));
     }
-    responder(std::move(respuesta));
   });
 }
 
 }  // namespace
 
+// The granted operations, each with its handler and the thread that runs it.
+// A request is served by its own row or refused: nothing falls through to
+// another operation's handler.
+const Puente::Operacion Puente::OPERACIONES[] = {
+    {"version", &Puente::version, Hilo::Principal},
+    {"suscribir", &Puente::suscribir, Hilo::Principal},
+    {"cancelar_suscripcion", &Puente::cancelarSuscripcion, Hilo::Principal},
+    {"destruir_ventana", &Puente::destruirVentana, Hilo::Principal},
+    // The list and the pieces of dropped files, which may lie on a slow disk.
+    {"leer_soltados", &Puente::leerSoltados, Hilo::Trabajador},
+    // Waits for the user's dialog.
+    {"guardar_archivo", &Puente::guardar, Hilo::Trabajador},
+};
+
+const Puente::Operacion* Puente::buscarOperacion(std::string_view nombre) {
+  for (const auto& operacion : OPERACIONES)
+    if (operacion.nombre == nombre) return &operacion;
+  return nullptr;
+}
+
 bool estaConcedida(std::string_view operacion) {
-  for (const auto concedida : CONCESIONES)
-    if (concedida == operacion) return true;
-  return false;
+  return Puente::buscarOperacion(operacion) != nullptr;
 }
 
 bool origenPermitido(const Cabeceras& cabeceras) {
@@ -99,51 +116,57 @@ void Puente::atender(Peticion peticion, bool desdeVentanaPrincipal, Responder re
     return responderConOrigen(respuestaFalla(403, "Petición rechazada: solo la página de la ventana principal puede usar el puente."));
   if (peticion.metodo != "POST") return responderConOrigen(respuestaFalla(405, "Método no permitido."));
 
-  const std::string operacion = operacionDe(peticion.uri);
-  if (!estaConcedida(operacion))
-    return responderConOrigen(respuestaFalla(403, operacion.empty() ? "Operación no concedida."
-                                                            : "Operación no concedida: " + operacion));
-
-  if (operacion == "version") return responderConOrigen(respuestaJson(textoJson(VERSION)));
-  if (operacion == "suscribir") return responderConOrigen(suscribir(peticion));
-  if (operacion == "cancelar_suscripcion") return responderConOrigen(cancelarSuscripcion(peticion));
-  if (operacion == "destruir_ventana") {
-    const auto args = argumentos(peticion);
-    const auto ventana = args ? textoDe(*args, "ventana") : std::nullopt;
-    if (!ventana) return responderConOrigen(argumentosNoValidos(operacion));
-    if (!esVentanaPrincipal(*ventana)) return responderConOrigen(respuestaFalla(400, "Ventana desconocida: " + *ventana));
-    responderConOrigen(respuestaJson("null"));
-    ventanas_.destruirPrincipal();
-    return;
-  }
-  if (operacion == "leer_soltados") return leerSoltados(peticion, responderConOrigen);
-  // guardar_archivo waits for the user's dialog: it runs on a worker, and the
-  // body moves into the task without a copy.
+  const std::string nombre = operacionDe(peticion.uri);
+  const Operacion* operacion = buscarOperacion(nombre);
+  if (!operacion)
+    return responderConOrigen(respuestaFalla(403, nombre.empty() ? "Operación no concedida."
+                                                         : "Operación no concedida: " + nombre));
+  if (operacion->hilo == Hilo::Principal) return (this->*operacion->manejador)(peticion, responderConOrigen);
+  // The body moves into the worker's task without a copy.
   auto pendiente = std::make_shared<Peticion>(std::move(peticion));
-  enTrabajador(trabajadores_, responderConOrigen, [this, pendiente] { return guardarArchivo(*pendiente, selector_); });
+  enTrabajador(trabajadores_, std::move(responderConOrigen), [this, operacion, pendiente](const Responder& responder) {
+    (this->*operacion->manejador)(*pendiente, responder);
+  });
 }
 
-Respuesta Puente::suscribir(const Peticion& peticion) {
+void Puente::version(Peticion&, const Responder& responder) {
+  responder(respuestaJson(textoJson(VERSION)));
+}
+
+void Puente::destruirVentana(Peticion& peticion, const Responder& responder) {
+  const auto args = argumentos(peticion);
+  const auto ventana = args ? textoDe(*args, "ventana") : std::nullopt;
+  if (!ventana) return responder(argumentosNoValidos("destruir_ventana"));
+  if (!esVentanaPrincipal(*ventana)) return responder(respuestaFalla(400, "Ventana desconocida: " + *ventana));
+  responder(respuestaJson("null"));
+  ventanas_.destruirPrincipal();
+}
+
+void Puente::guardar(Peticion& peticion, const Responder& responder) {
+  responder(guardarArchivo(peticion, selector_));
+}
+
+void Puente::suscribir(Peticion& peticion, const Responder& responder) {
   const auto args = argumentos(peticion);
   const auto evento = args ? textoDe(*args, "evento") : std::nullopt;
   const auto ventana = args ? textoDe(*args, "ventana") : std::nullopt;
   const auto retorno = args ? enteroDe(*args, "retorno") : std::nullopt;
-  if (!evento || !ventana || !retorno) return argumentosNoValidos("suscribir");
-  if (*evento != EVENTO_CIERRE) return respuestaFalla(400, "Evento desconocido: " + *evento);
-  if (!esVentanaPrincipal(*ventana)) return respuestaFalla(400, "Ventana desconocida: " + *ventana);
+  if (!evento || !ventana || !retorno) return responder(argumentosNoValidos("suscribir"));
+  if (*evento != EVENTO_CIERRE) return responder(respuestaFalla(400, "Evento desconocido: " + *evento));
+  if (!esVentanaPrincipal(*ventana)) return responder(respuestaFalla(400, "Ventana desconocida: " + *ventana));
   suscripciones_.push_back({++ultimoNumero_, *evento, *ventana, *retorno});
-  return respuestaJson(std::to_string(ultimoNumero_));
+  responder(respuestaJson(std::to_string(ultimoNumero_)));
 }
 
-Respuesta Puente::cancelarSuscripcion(const Peticion& peticion) {
+void Puente::cancelarSuscripcion(Peticion& peticion, const Responder& responder) {
   const auto args = argumentos(peticion);
   const auto evento = args ? textoDe(*args, "evento") : std::nullopt;
   const auto numero = args ? enteroDe(*args, "numero") : std::nullopt;
-  if (!evento || !numero) return argumentosNoValidos("cancelar_suscripcion");
+  if (!evento || !numero) return responder(argumentosNoValidos("cancelar_suscripcion"));
   suscripciones_.erase(std::remove_if(suscripciones_.begin(), suscripciones_.end(),
                                       [&](const Suscripcion& s) { return s.numero == *numero && s.evento == *evento; }),
                        suscripciones_.end());
-  return respuestaJson("null");
+  responder(respuestaJson("null"));
 }
 
 std::vector<long long> Puente::retornos(std::string_view evento, std::string_view ventana) const {
@@ -153,28 +176,24 @@ std::vector<long long> Puente::retornos(std::string_view evento, std::string_vie
   return encontrados;
 }
 
-void Puente::leerSoltados(const Peticion& peticion, const Responder& responder) {
+void Puente::leerSoltados(Peticion& peticion, const Responder& responder) {
+  // Held for the whole read: the drop outlives a bridge that goes meanwhile.
+  const std::shared_ptr<Soltados> soltados = soltados_;
   const auto args = argumentos(peticion);
   const auto token = args ? textoDe(*args, "token") : std::nullopt;
   if (!token) return responder(argumentosNoValidos("leer_soltados"));
   // Without a file named, the list of the drop's files; with one, a piece of its bytes.
   if (!args->miembro("archivo")) {
-    return enTrabajador(trabajadores_, responder, [soltados = soltados_, token = *token] {
-      auto lista = soltados->listar(token);
-      return lista ? std::move(*lista) : respuestaFalla(403, TEXTO_SOLTADOS_NO_DISPONIBLES);
-    });
+    auto lista = soltados->listar(*token);
+    return responder(lista ? std::move(*lista) : respuestaFalla(403, TEXTO_SOLTADOS_NO_DISPONIBLES));
   }
   const auto archivo = enteroDe(*args, "archivo");
   const auto desde = enteroDe(*args, "desde");
   const auto largo = enteroDe(*args, "largo");
   if (!archivo || !desde || !largo || *archivo < 0 || *desde < 0 || *largo < 0)
     return responder(argumentosNoValidos("leer_soltados"));
-  // Dropped files may lie on a slow disk: they are read on a worker.
-  enTrabajador(trabajadores_, responder,
-               [soltados = soltados_, token = *token, archivo = static_cast<std::uint64_t>(*archivo),
-                desde = static_cast<std::uint64_t>(*desde), largo = static_cast<std::uint64_t>(*largo)] {
-                 return soltados->trozo(token, archivo, desde, largo);
-               });
+  responder(soltados->trozo(*token, static_cast<std::uint64_t>(*archivo), static_cast<std::uint64_t>(*desde),
+                            static_cast<std::uint64_t>(*largo)));
 }
 
 std::string Puente::registrarSoltados(std::vector<ArchivoSoltado> archivos) {

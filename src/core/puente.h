@@ -6,9 +6,10 @@
 // headers. The answer is a JSON value with status 200; a failure is a non-2xx
 // status whose body is the failure's text.
 //
-// Granted: guardar_archivo, version, suscribir, cancelar_suscripcion,
-// destruir_ventana, and leer_soltados for web views that do not hand dropped
-// files to the page themselves (the page fetches a drop's files by its token).
+// Granted: the operations of the bridge's one table (Puente::OPERACIONES):
+// guardar_archivo, version, suscribir, cancelar_suscripcion, destruir_ventana,
+// and leer_soltados for web views that do not hand dropped files to the page
+// themselves (the page fetches a drop's files by its token).
 #pragma once
 
 #include <functional>
@@ -53,6 +54,20 @@ class Puente {
 
   Puente(Ventanas& ventanas, SelectorRuta& selector, Trabajadores& trabajadores);
 
+  // The thread that runs an operation's handler: the main one for what
+  // answers at once, a worker for what may wait (a dialog, a slow disk).
+  enum class Hilo { Principal, Trabajador };
+  using Manejador = void (Puente::*)(Peticion& peticion, const Responder& responder);
+  struct Operacion {
+    std::string_view nombre;
+    Manejador manejador;
+    Hilo hilo;
+  };
+
+  // The granted operation of this name, or null: the one table serves both
+  // the grants and the dispatch.
+  static const Operacion* buscarOperacion(std::string_view nombre);
+
   // Serves one request, on the main thread. `desdeVentanaPrincipal` tells
   // whether it comes from the main window's web view; nothing else is served.
   void atender(Peticion peticion, bool desdeVentanaPrincipal, Responder responder);
@@ -78,9 +93,15 @@ class Puente {
     long long retorno;
   };
 
-  Respuesta suscribir(const Peticion& peticion);
-  Respuesta cancelarSuscripcion(const Peticion& peticion);
-  void leerSoltados(const Peticion& peticion, const Responder& responder);
+  // The handlers of the granted operations: each answers its request once.
+  void version(Peticion& peticion, const Responder& responder);
+  void suscribir(Peticion& peticion, const Responder& responder);
+  void cancelarSuscripcion(Peticion& peticion, const Responder& responder);
+  void destruirVentana(Peticion& peticion, const Responder& responder);
+  void leerSoltados(Peticion& peticion, const Responder& responder);
+  void guardar(Peticion& peticion, const Responder& responder);
+
+  static const Operacion OPERACIONES[];
 
   Ventanas& ventanas_;
   SelectorRuta& selector_;

@@ -181,13 +181,21 @@ void Anfitrion::fallarInicio(const std::string& descripcion) {
 
 void Anfitrion::crearVentana() {
   if (ventana_) return;
-  const auto& config = nucleo::VENTANA_PRINCIPAL;
+  registrarEsquemas();
+  // Nothing of the web view's own is stored on disk.
+  sesion_ = webkit_network_session_new_ephemeral();
+  crearVista();
+  conectarVista();
+  abrirVentana();
+  webkit_web_view_load_uri(vista_, std::string(nucleo::DOCUMENTO_INICIAL).c_str());
+  gtk_window_present(ventana_);
+}
 
+void Anfitrion::registrarEsquemas() {
   contexto_ = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(
       contexto_, std::string(nucleo::ESQUEMA_DOCUMENTOS).c_str(),
-      +[](WebKitURISchemeRequest* pedido, gpointer yo) { static_cast<Anfitrion*>(yo)->servirDocumento(pedido); },
-      this, nullptr);
+      +[](WebKitURISchemeRequest* pedido, gpointer) { servirDocumento(pedido); }, nullptr, nullptr);
   webkit_web_context_register_uri_scheme(
       contexto_, std::string(nucleo::ESQUEMA_PUENTE).c_str(),
       +[](WebKitURISchemeRequest* pedido, gpointer yo) { static_cast<Anfitrion*>(yo)->atenderPuente(pedido); },
@@ -197,26 +205,22 @@ void Anfitrion::crearVentana() {
   // refuse the page's reads of its own Blobs.
   webkit_security_manager_register_uri_scheme_as_secure(seguridad, std::string(nucleo::ESQUEMA_DOCUMENTOS).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(seguridad, std::string(nucleo::ESQUEMA_PUENTE).c_str());
+}
 
-  // Nothing of the web view's own is stored on disk.
-  sesion_ = webkit_network_session_new_ephemeral();
-
+void Anfitrion::crearVista() {
+  // The bridge's and the drops' scripts, in the page before its own.
   WebKitUserContentManager* contenido = webkit_user_content_manager_new();
-  WebKitUserScript* puente = webkit_user_script_new(script("puente.js").contenido.data(),
-                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(contenido, puente);
-  webkit_user_script_unref(puente);
-  WebKitUserScript* soltar = webkit_user_script_new(script("soltar.js").contenido.data(),
-                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(contenido, soltar);
-  webkit_user_script_unref(soltar);
-
+  for (const char* nombre : {"puente.js", "soltar.js"}) {
+    WebKitUserScript* guion = webkit_user_script_new(script(nombre).contenido.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contenido, guion);
+    webkit_user_script_unref(guion);
+  }
   vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_, "network-session", sesion_,
                                         "user-content-manager", contenido, nullptr));
   g_object_unref(contenido);
   GtkWidget* widget = GTK_WIDGET(vista_);
+  const auto& config = nucleo::VENTANA_PRINCIPAL;
   // GTK 4 has no minimum size for a window: the window cannot become smaller
   // than its content, so the web view carries the minimum inner size.
   gtk_widget_set_size_request(widget, config.anchoMinimo, config.altoMinimo);
@@ -226,7 +230,9 @@ void Anfitrion::crearVentana() {
   recibirArrastres(vista_, [this](std::vector<nucleo::ArchivoSoltado> archivos) {
     return puente_->registrarSoltados(std::move(archivos));
   });
+}
 
+void Anfitrion::conectarVista() {
   // The web view stays on the built-in documents and opens no other window.
   g_signal_connect(vista_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo,
@@ -264,14 +270,17 @@ void Anfitrion::crearVentana() {
                                               : "el proceso de la vista web terminó");
                    }),
                    this);
+}
 
+void Anfitrion::abrirVentana() {
+  const auto& config = nucleo::VENTANA_PRINCIPAL;
   ventana_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_application(ventana_, aplicacion_);
   gtk_window_set_title(ventana_, std::string(config.titulo).c_str());
   gtk_window_set_icon_name(ventana_, std::string(nucleo::ID_APLICACION).c_str());
   gtk_window_set_default_size(ventana_, config.ancho, config.alto);
   gtk_window_set_resizable(ventana_, TRUE);
-  gtk_window_set_child(ventana_, widget);
+  gtk_window_set_child(ventana_, GTK_WIDGET(vista_));
   g_signal_connect(ventana_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer yo) -> gboolean {
                      return static_cast<Anfitrion*>(yo)->pedirCierre();
                    }),
@@ -282,29 +291,11 @@ void Anfitrion::crearVentana() {
                      self->vista_ = nullptr;
                    }),
                    this);
-
-  webkit_web_view_load_uri(vista_, std::string(nucleo::DOCUMENTO_INICIAL).c_str());
-  gtk_window_present(ventana_);
 }
 
 void Anfitrion::servirDocumento(WebKitURISchemeRequest* pedido) {
-  const char* uri = webkit_uri_scheme_request_get_uri(pedido);
-  const nucleo::Incrustado* documento = nucleo::origenDe(uri) == nucleo::ORIGEN_DOCUMENTOS
-                                            ? nucleo::buscarDocumento(webkit_uri_scheme_request_get_path(pedido))
-                                            : nullptr;
-  static constexpr std::string_view NO_ENCONTRADO = "No existe ese documento.";
-  const std::string_view contenido = documento ? documento->contenido : NO_ENCONTRADO;
-  GInputStream* flujo = g_memory_input_stream_new_from_data(contenido.data(), static_cast<gssize>(contenido.size()), nullptr);
-  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(flujo, static_cast<gint64>(contenido.size()));
-  webkit_uri_scheme_response_set_status(r, documento ? 200 : 404, nullptr);
-  webkit_uri_scheme_response_set_content_type(
-      r, documento ? std::string(documento->tipo).c_str() : "text/plain; charset=utf-8");
-  SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(cabeceras, "Content-Security-Policy", std::string(nucleo::politicaSeguridad()).c_str());
-  webkit_uri_scheme_response_set_http_headers(r, cabeceras);
-  webkit_uri_scheme_request_finish_with_response(pedido, r);
-  g_object_unref(r);
-  g_object_unref(flujo);
+  finalizar(pedido, nucleo::respuestaDocumento(webkit_uri_scheme_request_get_uri(pedido),
+                                               webkit_uri_scheme_request_get_path(pedido)));
 }
 
 void Anfitrion::atenderPuente(WebKitURISchemeRequest* pedido) {

@@ -31,8 +31,14 @@ class Anfitrion final : public nucleo::Ventanas {
   void destruirPrincipal() override;
 
  private:
+  // The main window, in its steps: the documents' and the bridge's schemes,
+  // the web view with its scripts, its signals, and the window around it.
   void crearVentana();
-  void servirDocumento(WebKitURISchemeRequest* pedido);
+  void registrarEsquemas();
+  void crearVista();
+  void conectarVista();
+  void abrirVentana();
+  static void servirDocumento(WebKitURISchemeRequest* pedido);
   void atenderPuente(WebKitURISchemeRequest* pedido);
   bool pedirCierre();
   void fallarInicio(const std::string& descripcion);

@@ -41,6 +41,36 @@ TEST(Documentos, LaPoliticaEsLaDelArchivoQueTambienLeenLasPruebasDelNavegador) {
             "connect-src ipc: ipc://localhost; base-uri 'none'; form-action 'none'");
 }
 
+// The web view's requests get the document of their exact path within the
+// documents' own origin, and every answer, a missing document's too, carries
+// the policy.
+TEST(Documentos, LaRespuestaDeCadaPeticion) {
+  struct Caso {
+    const char* uri;
+    const char* ruta;
+    int estado;
+  };
+  for (const Caso& caso : {Caso{"veldorantika://localhost/index.html", "/index.html", 200},
+                          Caso{"veldorantika://localhost/assets/index.js?v=1", "/assets/index.js", 200},
+                          Caso{"veldorantika://localhost/favicon.ico", "/favicon.ico", 404},
+                          Caso{"veldorantika://otro/index.html", "/index.html", 404},
+                          Caso{"veldorantika://localhost:1/index.html", "/index.html", 404}}) {
+    const n::Respuesta r = n::respuestaDocumento(caso.uri, caso.ruta);
+    EXPECT_EQ(r.estado, caso.estado) << caso.uri;
+    const std::string cuerpo(r.cuerpo.begin(), r.cuerpo.end());
+    if (caso.estado == 200) {
+      EXPECT_EQ(r.tipo, n::buscarDocumento(caso.ruta)->tipo) << caso.uri;
+      EXPECT_TRUE(cuerpo == n::buscarDocumento(caso.ruta)->contenido) << caso.uri;
+    } else {
+      EXPECT_EQ(r.tipo, "text/plain; charset=utf-8") << caso.uri;
+      EXPECT_EQ(cuerpo, "No existe ese documento.") << caso.uri;
+    }
+    ASSERT_EQ(r.cabeceras.size(), 1u) << caso.uri;
+    EXPECT_EQ(r.cabeceras[0].nombre, "Content-Security-Policy");
+    EXPECT_EQ(r.cabeceras[0].valor, n::politicaSeguridad());
+  }
+}
+
 TEST(Documentos, DireccionesDeLosDocumentos) {
   struct Caso {
     const char* uri;

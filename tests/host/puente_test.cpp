@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
+#include <thread>
 
 namespace n = veldorantika::nucleo;
 
@@ -115,6 +117,46 @@ TEST_F(PuenteTest, UnaOperacionNoConcedidaFallaConSuNombre) {
   EXPECT_EQ(r.estado, 403);
   EXPECT_EQ(texto(r), "Operación no concedida: mostrar_mensaje");
   EXPECT_EQ(pedir("version", "{}", true, "veldorantika://localhost", "GET").estado, 405);
+}
+
+// A request that names no row of the operations' table is refused where it
+// arrives: with a save's raw body and suggested name it still never reaches
+// the save dialog, another handler or a worker.
+TEST_F(PuenteTest, UnaOperacionFueraDeLaTablaSeRechazaSinLlegarAOtra) {
+  for (const char* operacion : {"guardar", "guardar_archivos", "guardar_archivo_", "escribir_archivo", "leer_archivo",
+                                "destruir_ventanas", "suscribir_todo", "version_", "mostrar_mensaje"}) {
+    n::Peticion p{"POST", std::string("ipc://localhost/") + operacion,
+                  {{"Origin", "veldorantika://localhost"}, {"Content-Type", "application/octet-stream"}, {"nombre", "a.png"}},
+                  {{1, 2, 3}}};
+    std::optional<std::pair<n::Respuesta, std::thread::id>> respuesta;
+    puente.atender(std::move(p), true,
+                   [&](n::Respuesta r) { respuesta.emplace(std::move(r), std::this_thread::get_id()); });
+    ASSERT_TRUE(respuesta.has_value()) << operacion << ": respondida en el acto, no en un trabajador";
+    EXPECT_EQ(respuesta->second, std::this_thread::get_id()) << operacion;
+    EXPECT_EQ(respuesta->first.estado, 403) << operacion;
+    EXPECT_EQ(texto(respuesta->first), std::string("Operación no concedida: ") + operacion);
+  }
+  EXPECT_EQ(selector.llamadas, 0);
+  EXPECT_EQ(ventanas.destruidas, 0);
+  EXPECT_TRUE(puente.retornos("cierre-solicitado", "main").empty());
+}
+
+// Each granted operation is served by its own handler: given a save's raw
+// body, none but guardar_archivo shows the save dialog.
+TEST_F(PuenteTest, SoloGuardarArchivoMuestraElDialogo) {
+  for (const char* operacion : {"version", "suscribir", "cancelar_suscripcion", "destruir_ventana", "leer_soltados"}) {
+    n::Peticion p{"POST", std::string("ipc://localhost/") + operacion,
+                  {{"Origin", "veldorantika://localhost"}, {"Content-Type", "application/octet-stream"}, {"nombre", "a.png"}},
+                  {{1, 2, 3}}};
+    std::promise<n::Respuesta> respuesta;
+    auto futuro = respuesta.get_future();
+    puente.atender(std::move(p), true, [&](n::Respuesta r) { respuesta.set_value(std::move(r)); });
+    ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready) << operacion;
+    const auto r = futuro.get();
+    EXPECT_EQ(r.estado, std::string(operacion) == "version" ? 200 : 400) << operacion << ": " << texto(r);
+  }
+  EXPECT_EQ(selector.llamadas, 0);
+  EXPECT_EQ(ventanas.destruidas, 0);
 }
 
 TEST_F(PuenteTest, SuscribirYCancelar) {
