@@ -99,7 +99,7 @@ test("linked rotation steps add the same degrees to the other, which stops at ±
   await contexto.close();
 });
 
-test("the link is off in the overlay view, toggling it marks the work as changed, and a session restores it", async () => {
+test("the link holds in the overlay view too, toggling it marks the work as changed, and a session restores it", async () => {
   const { pagina, contexto, errores } = await dosHuellas(navegador, servidor.base);
   assert.equal(await pedirCierre(pagina), "cerrada");
   await pagina.click("#vincular");
@@ -107,11 +107,10 @@ test("the link is off in the overlay view, toggling it marks the work as changed
   await pagina.keyboard.press("Escape");
 
   await pagina.click("#ver-superpuesta");
-  assert.equal(await pagina.locator("#vincular").isDisabled(), true);
+  assert.equal(await pagina.locator("#vincular").isDisabled(), false);
   await deslizar(pagina, enPanel("A", "zoom"), 2);
   await pagina.click("#ver-lado");
-  assert.equal(await pagina.locator("#vincular").isDisabled(), false);
-  assert.deepEqual(await valores(pagina, "zoom"), ["200%", "100%"], "the overlay view zooms panel A alone");
+  assert.deepEqual(await valores(pagina, "zoom"), ["200%", "200%"], "the overlay view zooms both prints as one picture");
 
   const guardada = await sesionGuardada(pagina);
   assert.equal(guardada.linked, true);

@@ -22,6 +22,9 @@ import { ListaFichas } from "./lista-fichas.js";
  *   marcar: (panel: Panel, x: number, y: number) => unknown,
  *   limpiar: (panel: Panel) => unknown,
  *   arrastrar: (panel: Panel, dx: number, dy: number) => void,
+ *   moverCapa: (panel: Panel, dx: number, dy: number) => void,
+ *   empujarCapa: (dx: number, dy: number) => void,
+ *   girarCapa: (grados: number) => void,
  *   seguir: (panel: Panel, paso: import("./vinculo.js").Paso) => void,
  *   cursor: (panel: Panel, x: number, y: number, evento: PointerEvent) => void,
  *   sinCursor: () => void,
@@ -177,7 +180,7 @@ export class PanelVista {
   /**
    * @param {Panel} panel
    * @param {Acciones} acciones
-   * @param {Superposicion} superposicion read when the mode changes, to keep the overlay title
+   * @param {Superposicion} superposicion read when the mode changes, to keep the overlay title, and by a drag with Shift
    */
   constructor(panel, acciones, superposicion) {
     this.p = panel;
@@ -325,7 +328,11 @@ export class PanelVista {
     lienzo.addEventListener("pointermove", (e) => {
       if (pulsacion) {
         const { dx, dy } = pulsacion.mover(e.clientX, e.clientY);
-        if (this.modo === "mover" || !pulsacion.esClic) acciones.arrastrar(p, dx, dy);
+        if (this.modo === "mover" || !pulsacion.esClic) {
+          // In the overlay view Shift drags the top layer instead of the picture.
+          if (e.shiftKey && this.superposicion.activa) acciones.moverCapa(p, dx, dy);
+          else acciones.arrastrar(p, dx, dy);
+        }
       }
       const { x, y } = enLienzo(e);
       acciones.cursor(p, x, y, e);

@@ -4,6 +4,7 @@
 // and always panel A in the overlay view, where panel B is hidden. No shortcut
 // acts while a dialog is open or a text field or a list has the focus; a
 // focused slider keeps its own arrow keys.
+import { PASO_GIRO_CAPA } from "./capa-superior.js";
 
 /**
  * @typedef {import("./panel.js").PanelVista} PanelVista
@@ -24,6 +25,7 @@ export const ATAJOS = Object.freeze([
   "Ctrl+S guardar sesión · Ctrl+O cargar sesión · Ctrl+Z deshacer el último marcador",
   "M marcador o mover · L lupa · + y − zoom · flechas mover la imagen",
   "R girar 90° · Mayús+R girar −90° · I invertir · E espejo · V lado a lado o superposición",
+  "En la superposición: Mayús+flechas mover la capa superior un píxel · Alt+flechas girarla 0,1°",
 ]);
 
 /** @param {string} id */
@@ -64,6 +66,24 @@ const SOLAS = {
   v: { repite: false, atajo: (_p, _e, app) => pulsar(app.espacio.estado.superposicion.activa ? "ver-lado" : "ver-superpuesta") },
 };
 
+/**
+ * In the overlay view, Shift or Alt with an arrow places the top layer:
+ * Shift nudges it by one base pixel, Alt turns it by a tenth of a degree
+ * (right and up clockwise). Keyed by the modifier and the lower-case key; a
+ * held key acts again at every repeat.
+ * @type {Record<string, Atajo>}
+ */
+const EN_SUPERPOSICION = {
+  "shift+arrowleft": (_p, _e, app) => app.acciones.empujarCapa(-1, 0),
+  "shift+arrowright": (_p, _e, app) => app.acciones.empujarCapa(1, 0),
+  "shift+arrowup": (_p, _e, app) => app.acciones.empujarCapa(0, -1),
+  "shift+arrowdown": (_p, _e, app) => app.acciones.empujarCapa(0, 1),
+  "alt+arrowleft": (_p, _e, app) => app.acciones.girarCapa(-PASO_GIRO_CAPA),
+  "alt+arrowdown": (_p, _e, app) => app.acciones.girarCapa(-PASO_GIRO_CAPA),
+  "alt+arrowright": (_p, _e, app) => app.acciones.girarCapa(PASO_GIRO_CAPA),
+  "alt+arrowup": (_p, _e, app) => app.acciones.girarCapa(PASO_GIRO_CAPA),
+};
+
 /** Input types that take typed text; the other inputs (slider, buttons, file) do not. */
 const ENTRADAS_SIN_TEXTO = new Set(["range", "button", "submit", "reset", "checkbox", "radio", "file", "color", "image"]);
 
@@ -80,15 +100,29 @@ function teclaDelFoco(foco, tecla) {
 }
 
 /**
- * The shortcut of a key press, or null when it is none or is not for the window now.
- * @param {KeyboardEvent} e
+ * The top layer's key of a press with exactly Shift or exactly Alt, or null.
+ * @param {KeyboardEvent} e @param {string} tecla lower case
  * @returns {Atajo | null}
  */
-function atajoDe(e) {
-  if (e.defaultPrevented || e.isComposing || e.altKey) return null;
+function atajoCapa(e, tecla) {
+  if (e.ctrlKey || e.metaKey || e.shiftKey === e.altKey) return null;
+  const nombre = `${e.shiftKey ? "shift" : "alt"}+${tecla}`;
+  return Object.hasOwn(EN_SUPERPOSICION, nombre) ? EN_SUPERPOSICION[nombre] : null;
+}
+
+/**
+ * The shortcut of a key press, or null when it is none or is not for the window now.
+ * @param {KeyboardEvent} e @param {boolean} superpuesta  the overlay view is on
+ * @returns {Atajo | null}
+ */
+function atajoDe(e, superpuesta) {
+  if (e.defaultPrevented || e.isComposing) return null;
   if (document.querySelector("dialog[open]")) return null;
   const tecla = e.key.toLowerCase();
   if (teclaDelFoco(document.activeElement, tecla)) return null;
+  const capa = superpuesta ? atajoCapa(e, tecla) : null;
+  if (capa) return capa;
+  if (e.altKey) return null;
   if (e.ctrlKey || e.metaKey) {
     if (e.shiftKey || e.repeat) return null;
     return Object.hasOwn(CON_CONTROL, tecla) ? CON_CONTROL[tecla] : null;
@@ -116,10 +150,11 @@ export function conectarTeclado(app) {
   }
 
   document.addEventListener("keydown", (e) => {
-    const atajo = atajoDe(e);
+    const superpuesta = app.espacio.estado.superposicion.activa;
+    const atajo = atajoDe(e, superpuesta);
     if (!atajo) return;
     e.preventDefault();
-    const id = app.espacio.estado.superposicion.activa ? "A" : ultimo;
+    const id = superpuesta ? "A" : ultimo;
     atajo(app.controladores[id], e, app);
   });
 }

@@ -17,6 +17,8 @@ import { avisar, preguntar } from "../dialogos.js";
 import { PanelVista } from "./panel.js";
 import { limpiar, marcar } from "./marcadores.js";
 import { seguirPaso } from "./vinculo.js";
+import { panVinculado, seguirSuperpuesto } from "./vinculo-superpuesto.js";
+import { empujarCapa, girarCapa, moverCapa } from "./capa-superior.js";
 import { ATAJOS, conectarTeclado } from "./teclado.js";
 
 /**
@@ -109,12 +111,27 @@ function crearAcciones(app) {
     limpiar: (panel) => limpiar(app, panel),
     guardarRealzada: (panel) => guardarRealzada(app, panel),
     arrastrar: (panel, dx, dy) => {
+      const vista = controladores[panel.id].vista();
+      if (panVinculado(espacio.estado, vista, dx, dy)) {
+        espacio.hayCambios = true;
+        pintar();
+        return;
+      }
       const antes = { x: panel.pan.x, y: panel.pan.y };
-      if (!arrastrar(espacio, panel, dx, dy, controladores[panel.id].vista())) return;
+      if (!arrastrar(espacio, panel, dx, dy, vista)) return;
       seguirPaso(espacio.estado, panel, { pan: { x: panel.pan.x - antes.x, y: panel.pan.y - antes.y } });
       pintar();
     },
-    seguir: (panel, paso) => seguirPaso(espacio.estado, panel, paso),
+    moverCapa: (panel, dx, dy) => {
+      if (moverCapa(espacio.estado, controladores[panel.id].vista(), dx, dy)) informar();
+    },
+    empujarCapa: (dx, dy) => {
+      if (empujarCapa(espacio.estado, dx, dy)) informar();
+    },
+    girarCapa: (grados) => {
+      if (girarCapa(espacio.estado, grados)) informar();
+    },
+    seguir: (panel, paso) => seguirSuperpuesto(espacio.estado, panel, paso) || seguirPaso(espacio.estado, panel, paso),
     cursor,
     sinCursor,
   };
@@ -135,8 +152,7 @@ function sincronizarVista(app) {
   app.controladores.B.raiz.hidden = superpuesta;
   elemento("ver-lado").classList.toggle("active", !superpuesta);
   elemento("ver-superpuesta").classList.toggle("active", superpuesta);
-  const vincular = /** @type {HTMLButtonElement} */ (elemento("vincular"));
-  vincular.disabled = superpuesta;
+  const vincular = elemento("vincular");
   vincular.classList.toggle("active", estado.vinculadas);
   vincular.setAttribute("aria-pressed", String(estado.vinculadas));
 
@@ -162,10 +178,9 @@ function cambiarVista(app, superpuesta) {
   app.sincronizarVista();
 }
 
-/** "Vincular": links or unlinks the two views; only side by side. @param {App} app */
+/** "Vincular": links or unlinks the two views, side by side and in the overlay view. @param {App} app */
 function alternarVinculo(app) {
   const { estado } = app.espacio;
-  if (estado.superposicion.activa) return;
   estado.vinculadas = !estado.vinculadas;
   app.acciones.cambio();
 }

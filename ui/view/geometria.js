@@ -57,6 +57,28 @@ export function transformacion(panel, vista, ajuste) {
 }
 
 /**
+ * How the overlay view fits its prints into a view: the common fit (layout
+ * pixels per unit of the overlay's offset; with both prints loaded, per base
+ * pixel at zoom 1) and the ratio that gives the top print's larger side the
+ * base's. With one print it is fitted alone at ratio 1; with none, null.
+ * @param {EstadoComparacion} estado @param {Vista} vista
+ * @returns {{ ajuste: number, razon: number } | null}
+ */
+export function encajeSuperposicion(estado, vista) {
+  const { base, superior } = capas(estado);
+  if (base.imagen && superior.imagen) {
+    const razon = ladoMayor(base.imagen) / ladoMayor(superior.imagen);
+    const union = {
+      ancho: Math.max(base.imagen.ancho, superior.imagen.ancho * razon),
+      alto: Math.max(base.imagen.alto, superior.imagen.alto * razon),
+    };
+    return { ajuste: ajusteVista(vista, union), razon };
+  }
+  const sola = base.imagen ?? superior.imagen;
+  return sola ? { ajuste: ajusteVista(vista, sola), razon: 1 } : null;
+}
+
+/**
  * The layers drawn on a panel's canvas, bottom first. In the overlay view every
  * canvas gets the same layers: the base image and the top image scaled so that
  * both larger sides match, fitted together.
@@ -71,21 +93,10 @@ export function capasVisibles(estado, id, vista) {
     return [{ panel, imagen: panel.imagen, t: transformacion(panel, vista, ajusteVista(vista, panel.imagen)), opacidad: 1 }];
   }
 
+  const encaje = encajeSuperposicion(estado, vista);
+  if (!encaje) return [];
   const { base, superior } = capas(estado);
-  let razon = 1;
-  let ajusteComun;
-  if (base.imagen && superior.imagen) {
-    razon = ladoMayor(base.imagen) / ladoMayor(superior.imagen);
-    const union = {
-      ancho: Math.max(base.imagen.ancho, superior.imagen.ancho * razon),
-      alto: Math.max(base.imagen.alto, superior.imagen.alto * razon),
-    };
-    ajusteComun = ajusteVista(vista, union);
-  } else if (base.imagen || superior.imagen) {
-    ajusteComun = ajusteVista(vista, base.imagen ?? superior.imagen);
-  } else {
-    return [];
-  }
+  const { ajuste: ajusteComun, razon } = encaje;
 
   /** @type {Capa[]} */
   const lista = [];
