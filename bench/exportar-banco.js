@@ -5,7 +5,7 @@
 // at once), beside the raw cost of the same pixels: the finished picture drawn
 // onto a fresh surface and encoded as PNG.
 import { crearEspacio } from "../ui/model/estado.js";
-import { exportarPng } from "../ui/files/guardado.js";
+import { exportarPng } from "../ui/guardar.js";
 import { hojaComparacion } from "../ui/export/hoja.js";
 import { imagenRealzada } from "../ui/export/realzada.js";
 import { textosProcedencia } from "../ui/export/procedencia.js";

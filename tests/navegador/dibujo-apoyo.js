@@ -14,6 +14,7 @@ import * as dibujo from "../../ui/view/dibujo.js";
 import * as filtro from "../../ui/view/filtro.js";
 import * as lupa from "../../ui/view/lupa.js";
 import * as gpu from "../../ui/view/gpu.js";
+import * as botonLupa from "../../ui/interaction/boton-lupa.js";
 import { filtroDeReferencia, COLORES_PRUEBA, AJUSTES_PRUEBA } from "../ui/view/referencia-filtro.js";
 
 /**
@@ -149,7 +150,7 @@ function grabadora(ctx) {
 }
 
 window.__DIBUJO__ = {
-  estado, geometria, dibujo, filtro, lupa, gpu,
+  estado, geometria, dibujo, filtro, lupa, gpu, botonLupa,
   escenario, imagen, uniforme, tablero, cuadro, pixel, grabadora, leerGpu,
   filtroDeReferencia, COLORES_PRUEBA, AJUSTES_PRUEBA,
 };

@@ -38,7 +38,7 @@ const lupa = (pagina) =>
     return { oculta: l.hidden, left: l.style.left, top: l.style.top, ancho: l.width, alto: l.height, boton: b.textContent, activo: b.classList.contains("active") };
   });
 
-const alternar = (pagina) => pagina.evaluate(() => window.__DIBUJO__.lupa.alternarLupa());
+const alternar = (pagina) => pagina.evaluate(() => window.__DIBUJO__.botonLupa.pulsarLupa());
 
 test("the header button switches the loupe, which shows only over a panel with an image", async () => {
   await conPagina(async (pagina) => {

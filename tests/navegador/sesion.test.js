@@ -13,7 +13,7 @@ const LADO_A_LADO = "Para cargar la Muestra B, pase a «Lado a lado».";
 
 let servidor, navegador;
 before(async () => {
-  const codigo = await empaquetar(`import * as g from "./ui/files/guardado.js"; window.__GUARDADO__ = g;`);
+  const codigo = await empaquetar(`import * as g from "./ui/guardar.js"; window.__GUARDADO__ = g;`);
   servidor = await servir({ [BUNDLE]: codigo });
   navegador = await lanzarNavegador();
 });

@@ -2,9 +2,10 @@
 // examiner sees it. A title box with the mode, the case line and the wrapped
 // observation; the panel boxes, each replaying its panel's current view at a
 // uniform scale; and a box with both numbered marker lists.
-import { datosCaso, exportarPng, nombreHoja } from "../files/guardado.js";
+import { nombreHoja } from "../files/nombres.js";
+import { exportarPng } from "../guardar.js";
 import { fechaHoraLocal } from "../files/fecha.js";
-import { IDS_PANELES, capas } from "../model/estado.js";
+import { IDS_PANELES, capas, datosCaso } from "../model/estado.js";
 import { redondear, textoNumero } from "../model/numeros.js";
 import { FUENTE_MONO, FUENTE_TEXTO, dibujarCapas, porcentaje } from "../view/dibujo.js";
 import { capasVisibles } from "../view/geometria.js";
@@ -14,7 +15,7 @@ import { textosProcedencia } from "./procedencia.js";
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
  * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("../model/estado.js").Superposicion} Superposicion
- * @typedef {import("../files/guardado.js").DatosCaso} DatosCaso
+ * @typedef {import("../model/estado.js").DatosCaso} DatosCaso
  * @typedef {import("../view/geometria.js").Vista} Vista
  * @typedef {{ x: number, y: number, ancho: number, alto: number }} Rectangulo
  * @typedef {{ panel: Panel, x: number, ancho: number, cabecera: string, resumen: string }} CajaPanel
@@ -294,8 +295,8 @@ export function hojaComparacion(estado, datos, vistaDe, momento) {
 export async function exportarHoja(app) {
   const { estado } = app.espacio;
   const momento = new Date();
-  const datos = datosCaso();
-  const nombre = nombreHoja(momento.getTime());
+  const datos = datosCaso(app.espacio.caso);
+  const nombre = nombreHoja(datos, momento.getTime());
   const hoja = hojaComparacion(estado, datos, (panel) => app.controladores[panel.id].vista(), momento);
   const imagenes = IDS_PANELES.map((id) => estado.paneles[id]).filter((p) => p.imagen);
   const textos = await textosProcedencia(momento, imagenes);

@@ -1,7 +1,8 @@
 // The enhanced image: a panel's image with its brightness, contrast, grayscale,
 // inversion, mirror and rotation applied, at the image's own resolution, as a new PNG.
 // The view's zoom and pan, the guide, the markers and the overlay play no part.
-import { exportarPng, nombreRealzada } from "../files/guardado.js";
+import { nombreRealzada } from "../files/nombres.js";
+import { exportarPng } from "../guardar.js";
 import { avisar } from "../dialogos.js";
 import { redondear } from "../model/numeros.js";
 import { dibujarCapa } from "../view/dibujo.js";

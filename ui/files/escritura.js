@@ -3,7 +3,7 @@
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
- * @typedef {import("./guardado.js").DatosCaso} DatosCaso
+ * @typedef {import("../model/estado.js").DatosCaso} DatosCaso
  */
 
 /** Written as `application` in every JSON document. */

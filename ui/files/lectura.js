@@ -11,7 +11,7 @@ import { ErrorArchivo } from "./errores.js";
  * @typedef {import("../model/estado.js").Marcador} Marcador
  * @typedef {import("../model/estado.js").Punto} Punto
  * @typedef {import("../model/estado.js").IdPanel} IdPanel
- * @typedef {import("./guardado.js").DatosCaso} DatosCaso
+ * @typedef {import("../model/estado.js").DatosCaso} DatosCaso
  * @typedef {{ min: number, max: number }} Rango
  * @typedef {{ datos: Record<string, any>, version: number, paneles: Partial<Record<IdPanel, Record<string, any>>> }} Documento
  */

@@ -1,24 +1,21 @@
 // Marker files: the "markers_only" JSON document and the plain-text record, both
-// written from the workspace, and their import, which also accepts a whole
-// session file and hand-written text with sections and numbered lines.
-import { IDS_PANELES, LIMITES, mismaIdentidad } from "../model/estado.js";
+// written from the workspace, and their reading, which also accepts a whole
+// session file and hand-written text with sections and numbered lines. The
+// user's flows of importing and exporting are in ui/interaction/archivo-marcadores.js.
+import { IDS_PANELES, LIMITES } from "../model/estado.js";
 import { textoNumero } from "../model/numeros.js";
-import { avisar, preguntar } from "../dialogos.js";
 import { ErrorArchivo } from "./errores.js";
 import { fechaHoraLocal } from "./fecha.js";
-import { datosCaso, guardarArchivo, nombreMarcadoresJson, nombreMarcadoresTxt } from "./guardado.js";
 import { NOMBRE_APLICACION, escribirIdentidad, escribirMarcadores, escribirMetadatos, textoJson } from "./escritura.js";
 import {
   MAX_MARCADORES,
   VERSION_FORMATO,
   acotar,
-  leerArchivoTexto,
   leerDocumento,
   leerIdentidad,
   leerMarcadores,
   leerMetadatos,
 } from "./lectura.js";
-import { confirmarReemplazo } from "./sesion.js";
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
@@ -26,7 +23,7 @@ import { confirmarReemplazo } from "./sesion.js";
  * @typedef {import("../model/estado.js").IdPanel} IdPanel
  * @typedef {import("../model/estado.js").Marcador} Marcador
  * @typedef {import("../model/estado.js").Panel} Panel
- * @typedef {import("./guardado.js").DatosCaso} DatosCaso
+ * @typedef {import("../model/estado.js").DatosCaso} DatosCaso
  * @typedef {{ identidad: Identidad | null, rotacion: number | null, marcadores: Marcador[] }} RegistroPanel
  * @typedef {{ metadatos: DatosCaso | null, paneles: Partial<Record<IdPanel, RegistroPanel>> }} RegistroMarcadores
  */
@@ -203,83 +200,4 @@ export function leerRegistroMarcadores(texto) {
     };
   }
   return { metadatos: leerMetadatos(datos.metadata), paneles };
-}
-
-/** The case bar's fields, by the case-data key they hold. */
-const CAMPOS_CASO = /** @type {const} */ (["caso", "operador", "observacion"]);
-
-/**
- * @typedef {{
- *   espacio: import("../model/estado.js").EspacioTrabajo,
- *   sincronizarVista: () => void,
- * }} AppMarcadores
- */
-
-/**
- * Reads a chosen marker file and puts its markers into the panels it covers.
- * The file is read and checked whole before anything is asked or changed.
- * @param {AppMarcadores} app @param {Blob} archivo
- */
-export async function importarMarcadores(app, archivo) {
-  const registro = leerRegistroMarcadores(await leerArchivoTexto(archivo));
-  if (!(await confirmarReemplazo(app))) return;
-
-  const { estado } = app.espacio;
-  const ajenos = IDS_PANELES.filter((id) => {
-    const panel = estado.paneles[id];
-    const delArchivo = registro.paneles[id];
-    return (
-      panel.imagen !== null &&
-      delArchivo?.identidad &&
-      delArchivo.marcadores.length > 0 &&
-      !mismaIdentidad(panel.imagen.identidad, delArchivo.identidad)
-    );
-  });
-  if (ajenos.length > 0) {
-    const texto = ajenos
-      .map((id) => `Muestra ${id}: los marcadores son de «${registro.paneles[id].identidad.nombre}»`)
-      .join("\n");
-    const respuesta = await preguntar("Los marcadores son de otra imagen", texto, [
-      { valor: "seguir", texto: "Importar de todas formas", tipo: "danger" },
-    ]);
-    if (respuesta !== "seguir") return;
-  }
-
-  if (registro.metadatos) {
-    for (const campo of CAMPOS_CASO) {
-      const valor = registro.metadatos[campo];
-      if (valor !== "") /** @type {HTMLInputElement} */ (document.getElementById(campo)).value = valor;
-    }
-  }
-  let importados = 0;
-  for (const id of IDS_PANELES) {
-    const delArchivo = registro.paneles[id];
-    if (!delArchivo) continue;
-    const panel = estado.paneles[id];
-    panel.marcadores = delArchivo.marcadores;
-    if (delArchivo.rotacion !== null) panel.rotacion = delArchivo.rotacion;
-    if (panel.imagen === null && delArchivo.marcadores.length > 0) panel.esperada = delArchivo.identidad;
-    importados += delArchivo.marcadores.length;
-  }
-  app.espacio.hayCambios = true;
-  app.sincronizarVista();
-  await avisar("Marcadores importados", `Se cargaron ${importados} marcador(es).`);
-}
-
-/**
- * Header button "exportar-json": saves both panels' markers as a JSON document.
- * @param {AppMarcadores} app
- */
-export function exportarMarcadoresJson(app) {
-  const texto = serializarMarcadores(app.espacio.estado, datosCaso());
-  return guardarArchivo(nombreMarcadoresJson(), texto);
-}
-
-/**
- * Header button "exportar-txt": saves both panels' markers as a text record.
- * @param {AppMarcadores} app
- */
-export function exportarMarcadoresTxt(app) {
-  const texto = registroTxt(app.espacio.estado, datosCaso());
-  return guardarArchivo(nombreMarcadoresTxt(), texto);
 }

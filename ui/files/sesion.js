@@ -1,12 +1,10 @@
 // The session file: a whole comparison except the images, written as a
-// "full_session" JSON document and opened back into the workspace. Version 1
-// files, which stored positions in screen pixels, are read and their positions
-// kept aside until the panel's image gives them a scale.
+// "full_session" JSON document, read back and put into the workspace state.
+// Version 1 files, which stored positions in screen pixels, are read and their
+// positions kept aside until the panel's image gives them a scale. The user's
+// flows of saving and opening are in ui/interaction/sesion.js.
 import { IDS_PANELES, LIMITES, mismaIdentidad } from "../model/estado.js";
-import { avisar, preguntar } from "../dialogos.js";
-import { convertirPantallaV1 } from "../view/geometria.js";
 import { ErrorArchivo } from "./errores.js";
-import { datosCaso, guardarArchivo, nombreSesion } from "./guardado.js";
 import { NOMBRE_APLICACION, escribirIdentidad, escribirMarcadores, escribirMetadatos, textoJson } from "./escritura.js";
 import {
   RANGO_POSICION,
@@ -14,7 +12,6 @@ import {
   acotar,
   colorValido,
   esObjeto,
-  leerArchivoTexto,
   leerDocumento,
   leerIdentidad,
   leerMarcadores,
@@ -24,17 +21,11 @@ import {
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
- * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
  * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("../model/estado.js").Superposicion} Superposicion
- * @typedef {import("./guardado.js").DatosCaso} DatosCaso
+ * @typedef {import("../model/estado.js").DatosCaso} DatosCaso
  * @typedef {Pick<Panel, "esperada" | "brillo" | "contraste" | "grises" | "rotacion" | "invertir" | "espejo" | "zoom" | "pan" | "guia" | "pantallaV1" | "color" | "marcadores">} PanelLeido
  * @typedef {{ metadatos: DatosCaso, superposicion: Superposicion, vinculadas: boolean, paneles: { A: PanelLeido, B: PanelLeido } }} SesionLeida
- * @typedef {{
- *   espacio: EspacioTrabajo,
- *   controladores: { A: { vista(): import("../view/geometria.js").Vista }, B: { vista(): import("../view/geometria.js").Vista } },
- *   sincronizarVista: () => void,
- * }} Aplicacion
  */
 
 const CLASE = "una sesión";
@@ -45,7 +36,7 @@ const TIPOS_GUIA = Object.freeze(["h", "v", "angle"]);
  * The session document of the workspace and the case data, keys in file order.
  * @param {EstadoComparacion} estado @param {DatosCaso} datos
  */
-function documentoSesion(estado, datos) {
+export function documentoSesion(estado, datos) {
   const s = estado.superposicion;
   return {
     application: NOMBRE_APLICACION,
@@ -98,26 +89,6 @@ function escribirPanel(panel) {
  */
 export function serializarSesion(estado, datos) {
   return textoJson(documentoSesion(estado, datos));
-}
-
-/**
- * Saves the current session under its generated name. Completes with true when
- * the file was written, and only then clears the unsaved-changes flag, unless
- * the workspace or the case data changed while the save dialog was open (the
- * window stays usable meanwhile, and those changes are not in the file).
- * @param {Aplicacion} app
- * @returns {Promise<boolean>}
- */
-export async function guardarSesion(app) {
-  const { espacio } = app;
-  const escrito = documentoSesion(espacio.estado, datosCaso());
-  const guardado = await guardarArchivo(nombreSesion(), textoJson(escrito));
-  if (guardado) {
-    const actual = documentoSesion(espacio.estado, datosCaso());
-    actual.metadata.exportedAt = escrito.metadata.exportedAt;
-    if (textoJson(actual) === textoJson(escrito)) espacio.hayCambios = false;
-  }
-  return guardado;
 }
 
 /**
@@ -193,22 +164,6 @@ export function leerPanel(entrada, legado) {
 }
 
 /**
- * Whether the workspace may be replaced by a file's contents: at once without
- * unsaved changes, otherwise only when the user agrees.
- * @param {{ espacio: EspacioTrabajo }} app
- * @returns {Promise<boolean>}
- */
-export async function confirmarReemplazo(app) {
-  if (!app.espacio.hayCambios) return true;
-  const respuesta = await preguntar(
-    "Hay cambios sin guardar",
-    "Lo que no ha guardado se reemplazará por lo que trae el archivo.",
-    [{ valor: "seguir", texto: "Reemplazar", tipo: "danger" }],
-  );
-  return respuesta === "seguir";
-}
-
-/**
  * Puts a read session into the workspace state, in place. A panel keeps its
  * image only when it is the one the session expects; every other image is
  * dropped and released.
@@ -235,54 +190,4 @@ export function aplicarSesion(estado, leida) {
     if (leido.esperada) porCargar.push(`Muestra ${id}: ${leido.esperada.nombre}`);
   }
   return porCargar;
-}
-
-/**
- * Whether some legacy position still waits for an image.
- * @param {EstadoComparacion} estado
- */
-function conversionPendiente(estado) {
-  return estado.superposicion.pantallaV1 !== null || IDS_PANELES.some((id) => estado.paneles[id].pantallaV1 !== null);
-}
-
-/** @param {DatosCaso} datos */
-function ponerDatosCaso(datos) {
-  for (const [id, valor] of [["caso", datos.caso], ["operador", datos.operador], ["observacion", datos.observacion]]) {
-    /** @type {HTMLInputElement | HTMLTextAreaElement} */ (document.getElementById(id)).value = valor;
-  }
-}
-
-/**
- * Opens a chosen session file. The file is read and checked completely before
- * anything is asked or changed; once the user agrees, the whole session is
- * applied in one stretch without a wait, so no redraw or event sees half of it.
- * Fails with ErrorArchivo, or a reading failure, for its caller to report.
- * @param {Aplicacion} app
- * @param {Blob} archivo
- * @returns {Promise<void>}
- */
-export async function abrirSesion(app, archivo) {
-  const leida = leerSesion(await leerArchivoTexto(archivo));
-  if (!(await confirmarReemplazo(app))) return;
-
-  const { espacio, controladores, sincronizarVista } = app;
-  const estado = espacio.estado;
-  ponerDatosCaso(leida.metadatos);
-  const porCargar = aplicarSesion(estado, leida);
-  espacio.hayCambios = false;
-  const legado = conversionPendiente(estado);
-  sincronizarVista();
-  if (legado) {
-    // Legacy positions scale with panel A's canvas as the session's layout sizes it.
-    convertirPantallaV1(estado, controladores.A.vista());
-    sincronizarVista();
-  }
-
-  const lineas = [];
-  if (porCargar.length > 0) lineas.push("Cargue las imágenes de la sesión:", ...porCargar);
-  if (legado) {
-    lineas.push("La sesión es de la versión anterior, que no guardaba el tamaño de la ventana. Revise la posición y la alineación antes de usarla.");
-  }
-  if (estado.superposicion.activa && estado.paneles.B.esperada) lineas.push("Para cargar la Muestra B, pase a «Lado a lado».");
-  if (lineas.length > 0) await avisar("Sesión abierta", lineas.join("\n"));
 }

@@ -170,6 +170,15 @@ export class Pulsacion {
   }
 }
 
+/**
+ * Gives an offset slider its symmetric range -r..r.
+ * @param {{ min: string, max: string }} deslizador @param {number} r
+ */
+export function ponerRango(deslizador, r) {
+  deslizador.min = String(-r);
+  deslizador.max = String(r);
+}
+
 /** @param {HTMLElement} boton @param {boolean} pulsado */
 function marcarPulsado(boton, pulsado) {
   boton.classList.toggle("active", pulsado);
@@ -394,10 +403,9 @@ export class PanelVista {
   sincronizar(superpuesta = false) {
     const { p } = this;
 
-    rangoDesplazamiento(
+    ponerRango(
       /** @type {HTMLInputElement} */ (this.parte("guia-desplazamiento")),
-      p.imagen ? ladoMayor(p.imagen) : undefined,
-      p.guia.desplazamiento,
+      rangoDesplazamiento(p.imagen ? ladoMayor(p.imagen) : undefined, p.guia.desplazamiento),
     );
     for (const d of this.deslizadores) {
       const valor = d.leer();

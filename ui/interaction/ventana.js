@@ -1,20 +1,21 @@
 // The main window: start-up wiring, the actions shared by both panel
-// controllers, the full synchronisation every change ends in, the error
-// reporter of the file flows, the About dialog and the close prompt.
-import { IDS_PANELES, capas, crearEspacio } from "../model/estado.js";
+// controllers, the full synchronisation every change ends in, the case bar's
+// binding to the case data, the error reporter of the file flows and the About dialog.
+import { CAMPOS_CASO, IDS_PANELES, capas, crearEspacio } from "../model/estado.js";
 import { redondear, textoNumero } from "../model/numeros.js";
 import { anfitrion } from "../anfitrion.js";
 import { ErrorArchivo } from "../files/errores.js";
 import { arrastrar, ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
 import { pintar, prepararDibujo } from "../view/dibujo.js";
-import { alternarLupa, cursor, prepararLupa, sinCursor } from "../view/lupa.js";
+import { cursor, prepararLupa, sinCursor } from "../view/lupa.js";
 import { cargarImagen, TITULO_CARGA } from "../intake/carga.js";
-import { abrirSesion, guardarSesion } from "../files/sesion.js";
-import { exportarMarcadoresJson, exportarMarcadoresTxt, importarMarcadores } from "../files/marcadores.js";
 import { exportarHoja } from "../export/hoja.js";
 import { guardarRealzada } from "../export/realzada.js";
-import { avisar, preguntar } from "../dialogos.js";
-import { PanelVista } from "./panel.js";
+import { avisar } from "../dialogos.js";
+import { PanelVista, ponerRango } from "./panel.js";
+import { pulsarLupa } from "./boton-lupa.js";
+import { abrirSesion, confirmarCierre, guardarSesion } from "./sesion.js";
+import { exportarMarcadoresJson, exportarMarcadoresTxt, importarMarcadores } from "./archivo-marcadores.js";
 import { limpiar, marcar } from "./marcadores.js";
 import { seguirPaso } from "./vinculo.js";
 import { panVinculado, seguirSuperpuesto } from "./vinculo-superpuesto.js";
@@ -158,13 +159,19 @@ function sincronizarVista(app) {
 
   const { base } = capas(estado);
   const lado = base.imagen ? ladoMayor(base.imagen) : undefined;
-  rangoDesplazamiento(campo("sup-x"), lado, s.desplazamiento.x);
-  rangoDesplazamiento(campo("sup-y"), lado, s.desplazamiento.y);
+  ponerRango(campo("sup-x"), rangoDesplazamiento(lado, s.desplazamiento.x));
+  ponerRango(campo("sup-y"), rangoDesplazamiento(lado, s.desplazamiento.y));
   campo("sup-capa").value = s.superior;
   for (const d of crearDeslizadoresSuperposicion(s)) {
     const valor = d.leer();
     campo(d.id).value = String(valor);
     elemento(`${d.id}-valor`).textContent = d.formato(valor);
+  }
+
+  for (const id of CAMPOS_CASO) {
+    // Only a field that differs is written, so typing in it is never disturbed.
+    const control = campo(id);
+    if (control.value !== app.espacio.caso[id]) control.value = app.espacio.caso[id];
   }
 
   app.controladores.A.sincronizar(superpuesta);
@@ -205,10 +212,12 @@ function conectarSuperposicion(app) {
   });
 }
 
-/** @param {App} app */
+/** The case bar: each field keeps its key of the case data as it is typed. @param {App} app */
 function conectarCaso(app) {
-  for (const id of ["caso", "operador", "observacion"]) {
-    elemento(id).addEventListener("input", () => {
+  for (const id of CAMPOS_CASO) {
+    const control = campo(id);
+    control.addEventListener("input", () => {
+      app.espacio.caso[id] = control.value;
       app.espacio.hayCambios = true;
     });
   }
@@ -236,30 +245,6 @@ async function mostrarAcerca() {
 }
 
 /**
- * The close prompt: true lets the window close.
- * @param {App} app
- * @returns {Promise<boolean>}
- */
-async function confirmarCierre(app) {
-  if (!app.espacio.hayCambios) return true;
-  const respuesta = await preguntar("Hay cambios sin guardar", "Si cierra ahora, perderá lo que no ha guardado en una sesión.", [
-    { valor: "salir", texto: "Salir sin guardar", tipo: "danger" },
-    { valor: "guardar", texto: "Guardar sesión", tipo: "primary" },
-  ]);
-  return CIERRE[respuesta]?.(app) ?? false;
-}
-
-/**
- * What each answer of the close prompt does; an answer missing here (the
- * dialog's "Cancelar", Escape) keeps the window open.
- * @type {Record<string, (app: App) => boolean | Promise<boolean>>}
- */
-const CIERRE = {
-  salir: () => true,
-  guardar: (app) => guardarSesion(app),
-};
-
-/**
  * The header buttons: one line each, the element and what a click does.
  * @type {Array<[string, (app: App) => unknown]>}
  */
@@ -268,7 +253,7 @@ const BOTONES = [
   ["ver-lado", (app) => cambiarVista(app, false)],
   ["ver-superpuesta", (app) => cambiarVista(app, true)],
   ["vincular", (app) => alternarVinculo(app)],
-  ["lupa-boton", () => alternarLupa()],
+  ["lupa-boton", () => pulsarLupa()],
   ["exportar-json", (app) => exportarMarcadoresJson(app)],
   ["exportar-txt", (app) => exportarMarcadoresTxt(app)],
   ["exportar-png", (app) => exportarHoja(app)],

@@ -1,5 +1,5 @@
-// The comparison workspace: both sample panels, the overlay settings and the
-// unsaved-changes flag. There is one workspace for the life of the window; its
+// The comparison workspace: both sample panels, the overlay settings, the case
+// data of the case bar and the unsaved-changes flag. There is one workspace for the life of the window; its
 // objects are changed in place, never replaced, because controllers and layers
 // refer to them by identity.
 
@@ -22,7 +22,8 @@
  *   desplazamiento: Punto, escala: number, pantallaV1: Punto | null
  * }} Superposicion
  * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion, vinculadas: boolean }} EstadoComparacion
- * @typedef {{ estado: EstadoComparacion, hayCambios: boolean }} EspacioTrabajo
+ * @typedef {{ caso: string, operador: string, observacion: string }} DatosCaso
+ * @typedef {{ estado: EstadoComparacion, caso: DatosCaso, hayCambios: boolean }} EspacioTrabajo
  */
 
 /** @type {readonly IdPanel[]} */
@@ -102,10 +103,26 @@ export function crearEstado() {
   };
 }
 
-/** The workspace of one window: the state and, beside it, the unsaved-changes flag. */
-/** @returns {EspacioTrabajo} */
+/**
+ * The workspace of one window: the state and, beside it, the case data as the
+ * case bar's three fields hold them (the window keeps fields and data alike)
+ * and the unsaved-changes flag.
+ * @returns {EspacioTrabajo}
+ */
 export function crearEspacio() {
-  return { estado: crearEstado(), hayCambios: false };
+  return { estado: crearEstado(), caso: { caso: "", operador: "", observacion: "" }, hayCambios: false };
+}
+
+/** The keys of the case data, in the case bar's order. */
+export const CAMPOS_CASO = /** @type {const} */ (["caso", "operador", "observacion"]);
+
+/**
+ * The case data as files, names and exports use them: each field trimmed at both ends.
+ * @param {DatosCaso} caso
+ * @returns {DatosCaso}
+ */
+export function datosCaso(caso) {
+  return { caso: caso.caso.trim(), operador: caso.operador.trim(), observacion: caso.observacion.trim() };
 }
 
 /**

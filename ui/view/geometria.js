@@ -177,15 +177,12 @@ export function convertirPantallaV1(estado, vista) {
 }
 
 /**
- * Sets the symmetric range of an offset slider: 0.6 of the image's larger side,
- * or 250 without an image, widened to hold the current value.
- * @param {{ min: string, max: string }} deslizador
+ * The half-width r of an offset slider's symmetric range -r..r: 0.6 of the
+ * image's larger side, or 250 without an image, widened to hold the current value.
  * @param {number | null | undefined} lado @param {number} valor
  */
-export function rangoDesplazamiento(deslizador, lado, valor) {
-  const r = Math.ceil(Math.max(lado == null ? 250 : lado * 0.6, Math.abs(valor)));
-  deslizador.min = String(-r);
-  deslizador.max = String(r);
+export function rangoDesplazamiento(lado, valor) {
+  return Math.ceil(Math.max(lado == null ? 250 : lado * 0.6, Math.abs(valor)));
 }
 
 /**

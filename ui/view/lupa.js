@@ -62,13 +62,11 @@ export function sinCursor() {
   actualizarLupa();
 }
 
-/** The header button `lupa-boton`: switches the loupe on or off. */
+/** Switches the loupe on or off; returns whether it is now on, for its button to show. */
 export function alternarLupa() {
   lupaActiva = !lupaActiva;
-  const boton = document.getElementById("lupa-boton");
-  boton.classList.toggle("active", lupaActiva);
-  boton.textContent = lupaActiva ? "🔍 Lupa: ON" : "🔍 Lupa: OFF";
   actualizarLupa();
+  return lupaActiva;
 }
 
 /**

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { panelInicial } from "../../../ui/model/estado.js";
-import { nombreRealzada } from "../../../ui/files/guardado.js";
+import { nombreRealzada } from "../../../ui/files/nombres.js";
 import { resumenAjustes } from "../../../ui/export/hoja.js";
 import { voltearFilas } from "../../../ui/export/realzada.js";
 

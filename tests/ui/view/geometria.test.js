@@ -238,9 +238,7 @@ test("an offset slider's range is 0.6 of the image's larger side, 250 without on
     { lado: 333, valor: 0, rango: 200 },
   ];
   for (const { lado, valor, rango } of casos) {
-    const deslizador = { min: "0", max: "0" };
-    rangoDesplazamiento(deslizador, lado, valor);
-    assert.deepEqual(deslizador, { min: String(-rango), max: String(rango) }, `lado ${lado}, valor ${valor}`);
+    assert.equal(rangoDesplazamiento(lado, valor), rango, `lado ${lado}, valor ${valor}`);
   }
 });
 

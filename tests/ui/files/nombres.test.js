@@ -1,26 +1,20 @@
 import { test, describe, mock, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { panelInicial } from "../../../ui/model/estado.js";
+import { datosCaso, panelInicial } from "../../../ui/model/estado.js";
 import {
   casoParaNombre,
-  datosCaso,
   nombreHoja,
   nombreMarcadoresJson,
   nombreMarcadoresTxt,
   nombreRealzada,
   nombreSesion,
   nombreSeguro,
-} from "../../../ui/files/guardado.js";
+} from "../../../ui/files/nombres.js";
 
-/** Stands in for the case bar: the three fields, by id. */
+/** The case data as the case bar's three fields would hold them, trimmed as the files use them. */
 function barraCaso(caso = "", operador = "", observacion = "") {
-  const campos = { caso: { value: caso }, operador: { value: operador }, observacion: { value: observacion } };
-  globalThis.document = /** @type {any} */ ({ getElementById: (id) => campos[id] ?? null });
+  return datosCaso({ caso, operador, observacion });
 }
-
-afterEach(() => {
-  delete globalThis.document;
-});
 
 describe("nombreSeguro", () => {
   const casos = [
@@ -46,8 +40,7 @@ describe("case data and the names built from it", () => {
   afterEach(() => mock.timers.reset());
 
   test("datosCaso trims every field", () => {
-    barraCaso("  EXP-1 \u00a0", "\tAna\n", " nota ");
-    assert.deepEqual(datosCaso(), { caso: "EXP-1", operador: "Ana", observacion: "nota" });
+    assert.deepEqual(barraCaso("  EXP-1 \u00a0", "\tAna\n", " nota "), { caso: "EXP-1", operador: "Ana", observacion: "nota" });
   });
 
   const casos = [
@@ -59,26 +52,26 @@ describe("case data and the names built from it", () => {
   ];
   for (const { caso, parte } of casos) {
     test(`case ${JSON.stringify(caso).slice(0, 20)} names files with ${parte.slice(0, 20)}`, () => {
-      barraCaso(caso);
-      assert.equal(casoParaNombre(), parte);
-      assert.equal(nombreSesion(), `VELDORANTIKA_Sesion_${parte}_${AHORA}.json`);
-      assert.equal(nombreMarcadoresJson(), `VELDORANTIKA_Marcadores_${parte}_${AHORA}.json`);
-      assert.equal(nombreMarcadoresTxt(), `VELDORANTIKA_Marcadores_${parte}_${AHORA}.txt`);
-      assert.equal(nombreHoja(), `VELDORANTIKA_PRINT_${parte}_${AHORA}.png`);
+      const datos = barraCaso(caso);
+      assert.equal(casoParaNombre(datos), parte);
+      assert.equal(nombreSesion(datos), `VELDORANTIKA_Sesion_${parte}_${AHORA}.json`);
+      assert.equal(nombreMarcadoresJson(datos), `VELDORANTIKA_Marcadores_${parte}_${AHORA}.json`);
+      assert.equal(nombreMarcadoresTxt(datos), `VELDORANTIKA_Marcadores_${parte}_${AHORA}.txt`);
+      assert.equal(nombreHoja(datos), `VELDORANTIKA_PRINT_${parte}_${AHORA}.png`);
     });
   }
 
   test("the milliseconds are those of the request", () => {
-    barraCaso();
-    const primero = nombreSesion();
+    const datos = barraCaso();
+    const primero = nombreSesion(datos);
     mock.timers.tick(1234);
     assert.equal(primero, `VELDORANTIKA_Sesion_Sin_expediente_${AHORA}.json`);
-    assert.equal(nombreSesion(), `VELDORANTIKA_Sesion_Sin_expediente_${AHORA + 1234}.json`);
+    assert.equal(nombreSesion(datos), `VELDORANTIKA_Sesion_Sin_expediente_${AHORA + 1234}.json`);
   });
 
   test("every generated name survives percent-encoding unchanged", () => {
-    barraCaso("EXP 2026/ñ😀");
-    for (const nombre of [nombreSesion(), nombreMarcadoresJson(), nombreMarcadoresTxt(), nombreHoja()]) {
+    const datos = barraCaso("EXP 2026/ñ😀");
+    for (const nombre of [nombreSesion(datos), nombreMarcadoresJson(datos), nombreMarcadoresTxt(datos), nombreHoja(datos)]) {
       assert.equal(encodeURIComponent(nombre), nombre);
     }
   });
