@@ -130,16 +130,127 @@ test("nothing done in panel A moves or resizes panel B's print", async () => {
   }
 });
 
-test("placing markers never moves or resizes the print being marked", async () => {
+test("after the first marker, placing more never moves or resizes the print being marked", async () => {
   for (const ventana of VENTANAS) {
     const { pagina, contexto } = await preparar(ventana);
     for (const id of ["B", "A"]) {
+      // The first marker gives the list its steady height; from then on, from
+      // one line of chips to several, the print stays where it is.
+      await marcarEn(pagina, id, -55, -15);
       const antes = await cajaImpresa(pagina, id);
-      // From the empty list's line to several lines of chips.
-      for (let i = 0; i < 12; i++) {
+      for (let i = 1; i < 12; i++) {
         await marcarEn(pagina, id, -55 + 10 * i, (i % 3) * 15 - 15);
         assert.deepEqual(await cajaImpresa(pagina, id), antes, `${ventana.ancho}×${ventana.alto}, panel ${id}, marker ${i + 1}`);
       }
+    }
+    await contexto.close();
+  }
+});
+
+/** A panel canvas's box on the page (not the window), in layout pixels. */
+const cajaVista = (pagina, id) =>
+  pagina.locator(enPanel(id, "lienzo")).evaluate((c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.left + scrollX, y: r.top + scrollY, ancho: r.width, alto: r.height };
+  });
+
+// The views' sizes with no marker, as the page gave them before the mirror, the
+// link and the steady marker list came (two 500 × 400 prints): the whole view
+// on screen at the program's starting size.
+const SIN_MARCADORES = [
+  { ancho: 1920, alto: 1080, vista: { ancho: 933, alto: 730, abajo: 1024 } },
+  { ancho: 1400, alto: 900, vista: { ancho: 673, alto: 430, abajo: 879 } },
+];
+
+test("with no marker each view is as large as before the additions, and wholly on screen", async () => {
+  for (const { ancho, alto, vista } of SIN_MARCADORES) {
+    const { pagina, contexto } = await abrirPagina(navegador, servidor.base, { ancho, alto });
+    for (const id of ["A", "B"]) await cargarImagen(pagina, id, { ancho: 500, alto: 400 });
+    for (const id of ["A", "B"]) {
+      const caja = await cajaVista(pagina, id);
+      const caso = `${ancho}×${alto}, panel ${id}: ${JSON.stringify(caja)}`;
+      assert.ok(Math.abs(caja.ancho - vista.ancho) <= 2, caso);
+      assert.ok(Math.abs(caja.alto - vista.alto) <= 2, caso);
+      assert.ok(Math.abs(caja.y + caja.alto - vista.abajo) <= 2, caso);
+      assert.ok(caja.y + caja.alto <= alto, caso);
+    }
+    await contexto.close();
+  }
+});
+
+test("the view changes size once, at the first marker, then stays to the 25th; the other panel's never", async () => {
+  for (const ventana of VENTANAS) {
+    const { pagina, contexto } = await preparar(ventana);
+    const caso = (texto) => `${ventana.ancho}×${ventana.alto}, ${texto}`;
+    const vacia = await cajaVista(pagina, "A");
+    const otra = await cajaVista(pagina, "B");
+    const altoLista = () => pagina.locator(enPanel("A", "marcadores")).evaluate((e) => e.getBoundingClientRect().height);
+    const vacio = await altoLista();
+    assert.ok(vacio < 130, caso("the empty list is lower than the full one"));
+    let primera = null;
+    for (let i = 0; i < 25; i++) {
+      await marcarEn(pagina, "A", -60 + 5 * i, (i % 5) * 10 - 20);
+      const caja = await cajaVista(pagina, "A");
+      primera ??= caja;
+      assert.deepEqual(caja, primera, caso(`A, marker ${i + 1}`));
+      assert.equal(await altoLista(), 130, caso(`A's list, marker ${i + 1}`));
+      assert.deepEqual(await cajaVista(pagina, "B"), otra, caso(`B while A has ${i + 1} markers`));
+    }
+    // Only the viewport's height gives way to the list, and only where it is above its least.
+    assert.equal(primera.y, vacia.y, caso("the view's top"));
+    assert.equal(primera.ancho, vacia.ancho, caso("the view's width"));
+    assert.equal(primera.alto, Math.max(430, vacia.alto - (130 - vacio)), caso("the view's height"));
+    await contexto.close();
+  }
+});
+
+// The controls each bar holds in the fixed layout, by identifier or part name;
+// anything else in a bar is an addition.
+const FIJOS = {
+  ".app-header": ["guardar-sesion", "cargar-sesion", "ver-lado", "ver-superpuesta", "exportar-json", "exportar-txt", "importar-marcadores", "lupa-boton", "exportar-png", "acerca", "archivo-sesion", "archivo-marcadores"],
+  ".case-bar": ["caso", "operador", "observacion"],
+  ".overlay-bar": ["sup-capa", "sup-opacidad", "sup-rotacion", "sup-x", "sup-y", "sup-escala", "sup-centrar"],
+  ".panel-top": ["archivo", "cargar", "guardar-realzada"],
+  ".controls-box": ["brillo", "contraste", "grises", "rotacion", "zoom"],
+  ".guide-box": ["guia-tipo", "guia-angulo", "guia-desplazamiento", "guia-aplicar"],
+  ".toolbar-row": ["modo-mover", "modo-marcar", "guia", "cero", "colores", "invertir", "restablecer", "deshacer", "limpiar"],
+};
+
+/**
+ * The height of every shown bar as the page has it, and again with every
+ * addition taken out (hidden), as the fixed layout has it; and the additions found.
+ */
+function alturasConYSinAgregados(fijos) {
+  const barras = Object.keys(fijos).flatMap((selector) => [...document.querySelectorAll(selector)].map((barra) => ({ selector, barra })));
+  const agregados = [];
+  for (const { selector, barra } of barras) {
+    for (const control of barra.querySelectorAll("button, input, select, textarea")) {
+      const fijo = (e) => fijos[selector].includes(e.id || e.dataset.parte || "");
+      let e = control;
+      while (e !== barra && !fijo(e)) e = e.parentElement;
+      if (e !== barra) continue;
+      const bloque = control.closest(".slider-item, .field-group") ?? control;
+      if (!agregados.includes(bloque)) agregados.push(bloque);
+    }
+  }
+  const medir = () => barras.map(({ selector, barra }) => [`${selector} ${barra.closest(".panel")?.id ?? ""}`.trim(), barra.getBoundingClientRect().height]);
+  const con = medir();
+  for (const e of agregados) e.hidden = true;
+  const sin = medir();
+  for (const e of agregados) e.hidden = false;
+  return { con, sin, agregados: agregados.map((e) => e.id || e.dataset.parte || e.textContent) };
+}
+
+test("the additions beyond the fixed controls give no bar a row more, side by side or superposed, at 1400 and 1920", async () => {
+  for (const ventana of VENTANAS) {
+    const { pagina, contexto } = await abrirPagina(navegador, servidor.base, ventana);
+    for (const id of ["A", "B"]) await cargarImagen(pagina, id, { nombre: `huella_${id}.png`, ancho: 500, alto: 400 });
+    for (const id of ["A", "B"]) await guia(pagina, id);
+    for (const vista of ["ver-lado", "ver-superpuesta"]) {
+      await pagina.click(`#${vista}`);
+      const { con, sin, agregados } = await pagina.evaluate(alturasConYSinAgregados, FIJOS);
+      for (const nombre of ["vincular", "espejo"]) assert.ok(agregados.includes(nombre), `${nombre} is among ${agregados}`);
+      assert.deepEqual(con, sin, `${ventana.ancho}×${ventana.alto}, ${vista}`);
     }
     await contexto.close();
   }

@@ -102,7 +102,6 @@ test("the header shows the brand and its buttons in order, then the two hidden p
     ["cargar-sesion", "📂 Cargar sesión", "Abrir una sesión guardada", ""],
     ["ver-lado", "▥ Lado a lado", "Mostrar la Muestra A y la Muestra B lado a lado", ""],
     ["ver-superpuesta", "⧉ Superposición", "Superponer la Muestra A y la Muestra B con transparencia", ""],
-    ["vincular", "🔗 Vincular", "Mover, ampliar y girar las dos muestras a la vez", ""],
     ["exportar-json", "📄 Exportar JSON", "Exportar solo marcadores y notas en JSON", ""],
     ["exportar-txt", "📝 Exportar TXT", "Exportar marcadores y notas en TXT", ""],
     ["importar-marcadores", "📥 Cargar JSON/TXT", "Cargar marcadores y notas desde un JSON o TXT", ""],
@@ -127,7 +126,7 @@ test("the header shows the brand and its buttons in order, then the two hidden p
       };
     });
     assert.deepEqual(visto.marca, ["VELDORANTIKA", "Comparador de huellas VELDORANTIKA PRINT", "Comparación manual de huellas, en este equipo y sin internet"]);
-    const acerca = visto.hijos[10];
+    const acerca = visto.hijos[9];
     assert.ok(acerca[2], "the About button has a tooltip");
     acerca[2] = null;
     assert.deepEqual(visto.hijos, [
@@ -137,7 +136,7 @@ test("the header shows the brand and its buttons in order, then the two hidden p
   });
 });
 
-test("the case bar holds three labelled one-line fields", async () => {
+test("the case bar holds three labelled one-line fields, then the window-wide additions", async () => {
   const CAMPOS = [
     ["caso", "Expediente / Caso / Folio", 200, "Ej. EXP-2026-014 / Captura FS88"],
     ["operador", "Operador / Perito / Responsable", 200, "Nombre o código de operador"],
@@ -148,7 +147,9 @@ test("the case bar holds three labelled one-line fields", async () => {
       const barra = document.querySelector(".case-bar");
       return {
         etiqueta: barra.getAttribute("aria-label"),
-        grupos: [...barra.children].map((g) => {
+        despues: [...barra.children].slice(3).map((e) => e.className),
+        vincular: ((b) => [b.parentElement.parentElement === barra, b.parentElement.className, b.textContent, b.title, b.type])(document.getElementById("vincular")),
+        grupos: [...barra.children].slice(0, 3).map((g) => {
           const [etiqueta, campo] = g.children;
           return [g.className, etiqueta.tagName, campo.id, etiqueta.textContent, campo.maxLength, campo.placeholder, campo.tagName, campo.type, campo.labels[0] === etiqueta];
         }),
@@ -156,6 +157,8 @@ test("the case bar holds three labelled one-line fields", async () => {
     });
     assert.deepEqual(visto, {
       etiqueta: "Datos del registro o captura",
+      despues: ["herramientas"],
+      vincular: [true, "herramientas", "🔗 Vincular", "Mover, ampliar y girar las dos muestras a la vez", "button"],
       grupos: CAMPOS.map(([id, etiqueta, largo, ejemplo]) => ["field-group", "LABEL", id, etiqueta, largo, ejemplo, "INPUT", "text", true]),
     });
   });
@@ -228,6 +231,8 @@ const PARTES = [
   { parte: "archivo", en: "panel-top-actions", tipo: "archivo", tipos: ".png,.jpg,.jpeg,.bmp" },
   { parte: "cargar", en: "panel-top-actions", tipo: "boton", texto: "📂 Cargar huella", clase: "primary" },
   { parte: "guardar-realzada", en: "panel-top-actions", tipo: "boton", texto: "✨ Guardar imagen realzada", tooltip: "Guardar en PNG con el realce aplicado. El archivo original no cambia" },
+  // The mirror, an addition, after the heading row's fixed actions, where there is room.
+  { parte: "espejo", en: "panel-top-actions", tipo: "boton", texto: "⇋ Espejo", tooltip: "Voltear la imagen horizontalmente (imagen especular)" },
   { parte: "brillo", en: "controls-box", tipo: "deslizador", texto: "Brillo", rango: ["20", "220", "1"] },
   { parte: "contraste", en: "controls-box", tipo: "deslizador", texto: "Contraste", rango: ["30", "300", "1"] },
   { parte: "grises", en: "controls-box", tipo: "deslizador", texto: "Escala grises", rango: ["0", "100", "1"] },
@@ -251,7 +256,6 @@ const PARTES = [
   { parte: "cero", en: "toolbar-row", tipo: "boton", texto: "🧭 0°", tooltip: "Volver la rotación a 0°" },
   { parte: "colores", en: "toolbar-row", tipo: "caja", clase: "colores" },
   { parte: "invertir", en: "toolbar-row", tipo: "boton", texto: "🌓 Invertir", tooltip: "Invertir claros y oscuros" },
-  { parte: "espejo", en: "toolbar-row", tipo: "boton", texto: "⇋ Espejo", tooltip: "Voltear la imagen horizontalmente (imagen especular)" },
   { parte: "restablecer", en: "toolbar-row", tipo: "boton", texto: "↺ Restablecer", tooltip: "Restablecer brillo, contraste, rotación, zoom y posición" },
   { parte: "deshacer", en: "toolbar-row", tipo: "boton", texto: "↩ Deshacer", tooltip: "Eliminar el último marcador" },
   { parte: "limpiar", en: "toolbar-row", tipo: "boton", texto: "🗑 Limpiar", tooltip: "Borrar todos los marcadores de este panel", clase: "danger" },
@@ -313,7 +317,7 @@ test("the panel's blocks, toolbar and guide box come in their order; value displ
       };
     });
     assert.deepEqual(visto.bloques, ["panel-top", "controls-box", "guide-box", "toolbar-row", "viewport-wrap", "markers-list"]);
-    assert.deepEqual(visto.barra, ["modo-mover", "modo-marcar", "guia", "cero", "status-note:Color:", "colores", "invertir", "espejo", "restablecer", "deshacer", "limpiar"]);
+    assert.deepEqual(visto.barra, ["modo-mover", "modo-marcar", "guia", "cero", "status-note:Color:", "colores", "invertir", "restablecer", "deshacer", "limpiar"]);
     assert.deepEqual(visto.guia, ["status-note:Guía:", "guia-tipo", "guia-angulo", "guia-desplazamiento", "guia-aplicar"]);
     assert.deepEqual(visto.valores, ["brillo-valor", "contraste-valor", "grises-valor", "rotacion-valor", "zoom-valor", "guia-angulo-valor", "guia-desplazamiento-valor"]);
   });

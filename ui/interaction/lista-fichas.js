@@ -113,6 +113,7 @@ export class ListaFichas {
    */
   mostrar(marcadores, textoVacio) {
     this.marcadores = marcadores;
+    this.lista.classList.toggle("con-marcadores", marcadores.length > 0);
     if (marcadores.length === 0) {
       const vacio = document.createElement("div");
       vacio.className = "markers-empty";
