@@ -1,14 +1,6 @@
 #include "core/guardado.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-
-#include <cerrno>
-#include <cstdint>
-#include <system_error>
+#include <string>
 
 #include "core/mayusculas.h"
 #include "core/utf8.h"
@@ -22,12 +14,6 @@ int valorHex(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-std::string textoError(int codigo) {
-  std::string mensaje = std::system_category().message(codigo);
-  while (!mensaje.empty() && (mensaje.back() == '\n' || mensaje.back() == '\r')) mensaje.pop_back();
-  return mensaje + " (os error " + std::to_string(codigo) + ")";
 }
 
 std::string fallaEscritura(const std::string& ruta, const std::string& error) {
@@ -53,46 +39,6 @@ std::string soloNombreDeArchivo(std::string_view nombre) {
     }
   }
   return salida;
-}
-
-// Writes bytes [desde, hasta) of the blocks, taken as one sequence, at the
-// file's position; a write that the system interrupts is repeated. Gives the
-// failure's description, or nothing.
-std::optional<std::string> escribirTramo(int fd, const Bloques& bloques, std::size_t desde, std::size_t hasta) {
-  std::size_t posicion = 0;
-  for (const auto& bloque : bloques) {
-    const std::size_t base = posicion;
-    posicion += bloque.size();
-    const std::size_t inicio = std::max(desde, base), fin = std::min(hasta, posicion);
-    if (inicio >= fin) continue;
-    const std::uint8_t* datos = bloque.data() + (inicio - base);
-    std::size_t quedan = fin - inicio;
-    while (quedan > 0) {
-      const ssize_t escritos = ::write(fd, datos, quedan);
-      if (escritos < 0 && errno == EINTR) continue;
-      if (escritos < 0) return textoError(errno);
-      if (escritos == 0) return std::string("failed to write whole buffer");
-      datos += escritos;
-      quedan -= static_cast<std::size_t>(escritos);
-    }
-  }
-  return std::nullopt;
-}
-
-// Makes the file's blocks for its first `tamano` bytes exist, growing the file
-// to that size when it is smaller. Gives 0 or the system's error code.
-int reservar(int fd, std::size_t tamano) {
-  if (tamano == 0) return 0;
-  int resultado;
-  do {
-    resultado = ::fallocate(fd, 0, 0, static_cast<off_t>(tamano));
-  } while (resultado != 0 && errno == EINTR);
-  return resultado == 0 ? 0 : errno;
-}
-
-void restaurarTamano(int fd, std::size_t tamano) {
-  while (::ftruncate(fd, static_cast<off_t>(tamano)) != 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace
@@ -147,61 +93,16 @@ std::string conExtension(std::string ruta, std::string_view extension) {
   return ruta;
 }
 
-std::optional<std::string> escribirArchivo(const std::string& ruta, const Bloques& bloques) {
-  // Never O_TRUNC: an existing file keeps its content until the new one is
-  // known to fit.
-  int fd;
-  do {
-    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fallaEscritura(ruta, textoError(errno));
-  const auto fallar = [&](const std::string& error) {
-    ::close(fd);
-    return fallaEscritura(ruta, error);
-  };
-
-  struct stat datos {};
-  if (::fstat(fd, &datos) != 0) return fallar(textoError(errno));
-  std::size_t total = 0;
-  for (const auto& bloque : bloques) total += bloque.size();
-
-  if (!S_ISREG(datos.st_mode)) {
-    // A device or a pipe has no content to keep: the bytes go in order.
-    if (auto error = escribirTramo(fd, bloques, 0, total)) return fallar(*error);
-  } else {
-    const auto antes = static_cast<std::size_t>(datos.st_size);
-    const int reserva = reservar(fd, total);
-    if (reserva == EOPNOTSUPP || reserva == ENOSYS) {
-      // The file system cannot reserve space: the part beyond the old end
-      // goes first, so that lack of space shows before any old byte is
-      // overwritten; the old end is restored if it does.
-      if (total > antes) {
-        if (::lseek(fd, static_cast<off_t>(antes), SEEK_SET) < 0) return fallar(textoError(errno));
-        if (auto error = escribirTramo(fd, bloques, antes, total)) {
-          restaurarTamano(fd, antes);
-          return fallar(*error);
-        }
-        if (::lseek(fd, 0, SEEK_SET) < 0) return fallar(textoError(errno));
-      }
-      if (auto error = escribirTramo(fd, bloques, 0, std::min(antes, total))) return fallar(*error);
-    } else if (reserva != 0) {
-      // A reservation that failed part way may have grown the file.
-      restaurarTamano(fd, antes);
-      return fallar(textoError(reserva));
-    } else if (auto error = escribirTramo(fd, bloques, 0, total)) {
-      return fallar(*error);
-    }
-    if (total < antes && ::ftruncate(fd, static_cast<off_t>(total)) != 0) return fallar(textoError(errno));
-  }
-  if (::close(fd) != 0 && errno != EINTR) return fallaEscritura(ruta, textoError(errno));
+std::optional<std::string> escribirArchivo(const std::string& ruta, const Bloques& bloques, Archivos& archivos) {
+  if (auto error = archivos.reemplazar(ruta, bloques)) return fallaEscritura(ruta, *error);
   return std::nullopt;
 }
 
-Respuesta guardarArchivo(const Peticion& peticion, SelectorRuta& selector) {
+Respuesta guardarArchivo(const Peticion& peticion, SelectorRuta& selector, Archivos& archivos) {
   if (!esCuerpoEnBruto(peticion) || peticion.cuerpoIncompleto) return respuestaFalla(400, FALLA_CONTENIDO);
   const auto ruta = selector.elegir(opcionesDialogo(peticion.cabeceras));
   if (!ruta) return respuestaJson("false");
-  if (auto falla = escribirArchivo(*ruta, peticion.cuerpo)) return respuestaFalla(500, *falla);
+  if (auto falla = escribirArchivo(*ruta, peticion.cuerpo, archivos)) return respuestaFalla(500, *falla);
   return respuestaJson("true");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/archivos.h"
 #include "core/peticion.h"
 #include "core/utf8.h"
 
@@ -53,11 +54,12 @@ OpcionesDialogo opcionesDialogo(const Cabeceras& cabeceras);
 // dialogs that do not apply a default extension themselves.
 std::string conExtension(std::string ruta, std::string_view extension);
 
-// Creates the file, or empties it, and writes the blocks in order. Gives the
-// failure's text "No se pudo escribir en {ruta}: {error}", or nothing.
-std::optional<std::string> escribirArchivo(const std::string& ruta, const Bloques& bloques);
+// Puts the blocks at the path in place of the file there, whole or not at all
+// (Archivos::reemplazar). Gives the failure's text "No se pudo escribir en
+// {ruta}: {error}", or nothing.
+std::optional<std::string> escribirArchivo(const std::string& ruta, const Bloques& bloques, Archivos& archivos);
 
 // The whole command for one request: true, false, or the failure's text.
-Respuesta guardarArchivo(const Peticion& peticion, SelectorRuta& selector);
+Respuesta guardarArchivo(const Peticion& peticion, SelectorRuta& selector, Archivos& archivos);
 
 }  // namespace veldorantika::nucleo

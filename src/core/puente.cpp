@@ -102,8 +102,12 @@ std::string operacionDe(std::string_view uri) {
   return std::string(resto);
 }
 
-Puente::Puente(Ventanas& ventanas, SelectorRuta& selector, Trabajadores& trabajadores)
-    : ventanas_(ventanas), selector_(selector), trabajadores_(trabajadores) {}
+Puente::Puente(Ventanas& ventanas, SelectorRuta& selector, Archivos& archivos, Trabajadores& trabajadores)
+    : ventanas_(ventanas),
+      selector_(selector),
+      archivos_(archivos),
+      trabajadores_(trabajadores),
+      soltados_(std::make_shared<Soltados>(archivos)) {}
 
 void Puente::atender(Peticion peticion, bool desdeVentanaPrincipal, Responder responder) {
   // Every answer names the documents' origin, the only one allowed to read it.
@@ -143,7 +147,7 @@ void Puente::destruirVentana(Peticion& peticion, const Responder& responder) {
 }
 
 void Puente::guardar(Peticion& peticion, const Responder& responder) {
-  responder(guardarArchivo(peticion, selector_));
+  responder(guardarArchivo(peticion, selector_, archivos_));
 }
 
 void Puente::suscribir(Peticion& peticion, const Responder& responder) {

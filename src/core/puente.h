@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/archivos.h"
 #include "core/guardado.h"
 #include "core/peticion.h"
 #include "core/soltados.h"
@@ -52,7 +53,8 @@ class Puente {
   // Delivers the answer of one request; it may be called on a worker thread.
   using Responder = std::function<void(Respuesta)>;
 
-  Puente(Ventanas& ventanas, SelectorRuta& selector, Trabajadores& trabajadores);
+  // Files are saved and dropped files read through `archivos`.
+  Puente(Ventanas& ventanas, SelectorRuta& selector, Archivos& archivos, Trabajadores& trabajadores);
 
   // The thread that runs an operation's handler: the main one for what
   // answers at once, a worker for what may wait (a dialog, a slow disk).
@@ -105,10 +107,11 @@ class Puente {
 
   Ventanas& ventanas_;
   SelectorRuta& selector_;
+  Archivos& archivos_;
   Trabajadores& trabajadores_;
   std::vector<Suscripcion> suscripciones_;
   // Shared with the workers that read the dropped files.
-  std::shared_ptr<Soltados> soltados_ = std::make_shared<Soltados>();
+  std::shared_ptr<Soltados> soltados_;
   long long ultimoNumero_ = 0;
 };
 

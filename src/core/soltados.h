@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/archivos.h"
 #include "core/peticion.h"
 
 namespace veldorantika::nucleo {
@@ -36,15 +37,16 @@ struct ArchivoSoltado {
 // while it is still that file.
 struct ArchivoListado {
   ArchivoSoltado archivo;
-  std::uint64_t tamano = 0;
-  long long modificado = 0;  // milliseconds since 1970
-  std::uint64_t dispositivo = 0, nodo = 0;
+  DatosArchivo datos;
 };
 
 // The last drop. registrar and olvidar run on the main thread; the answers
 // are built on workers, so every member is kept under a lock.
 class Soltados {
  public:
+  // The files are looked at and read through `archivos`.
+  explicit Soltados(Archivos& archivos);
+
   // Keeps a new drop in place of the previous one and gives its token.
   std::string registrar(std::vector<ArchivoSoltado> archivos);
   void olvidar();
@@ -63,10 +65,11 @@ class Soltados {
   Respuesta trozo(std::string_view token, std::uint64_t archivo, std::uint64_t desde, std::uint64_t largo);
 
  private:
+  Archivos& archivos_;
   std::mutex mutex_;
   std::string token_;
   bool listado_ = false;
-  std::vector<ArchivoSoltado> archivos_;
+  std::vector<ArchivoSoltado> soltados_;
   std::vector<ArchivoListado> listados_;
 };
 

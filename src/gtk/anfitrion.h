@@ -9,6 +9,7 @@
 
 #include "core/puente.h"
 #include "core/trabajadores.h"
+#include "posix/archivos.h"
 
 namespace veldorantika::gtk {
 
@@ -46,6 +47,7 @@ class Anfitrion final : public nucleo::Ventanas {
   std::unique_ptr<nucleo::SelectorRuta> selectorPropio_;
   std::unique_ptr<DialogoGuardar> dialogo_;
   nucleo::SelectorRuta* selector_;
+  posix::ArchivosPosix archivos_;
   GtkApplication* aplicacion_;
   WebKitWebContext* contexto_ = nullptr;
   WebKitNetworkSession* sesion_ = nullptr;

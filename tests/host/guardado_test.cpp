@@ -1,30 +1,20 @@
 // The save command's own logic: the suggested name from the header, the
-// extension and the dialog's filter, the write and its failure texts.
+// extension and the dialog's filter, the command's answers and its failure
+// texts. The write itself is the file system's (archivos_test.cpp).
 #include "core/guardado.h"
 
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstddef>
-#include <cstring>
 
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "posix/archivos.h"
 
 namespace n = veldorantika::nucleo;
 
@@ -197,222 +187,12 @@ std::string contenido(const std::string& ruta) {
   return {std::istreambuf_iterator<char>(archivo), std::istreambuf_iterator<char>()};
 }
 
+veldorantika::posix::ArchivosPosix archivos;
+
 n::Bloques bloques(std::initializer_list<std::string> textos) {
   n::Bloques resultado;
   for (const auto& t : textos) resultado.emplace_back(t.begin(), t.end());
   return resultado;
-}
-
-TEST(EscribirArchivo, EscribeLosBloquesEnOrdenYVaciaElArchivoQueExistia) {
-  Carpeta carpeta;
-  const std::string ruta = carpeta / "sesion.json";
-  std::ofstream(ruta) << "un contenido anterior bastante más largo que el nuevo";
-  EXPECT_EQ(n::escribirArchivo(ruta, bloques({"uno,", "", "dos"})), std::nullopt);
-  EXPECT_EQ(contenido(ruta), "uno,dos");
-}
-
-TEST(EscribirArchivo, UnCuerpoVacioCreaUnArchivoVacio) {
-  Carpeta carpeta;
-  const std::string ruta = carpeta / "vacio.bin";
-  EXPECT_EQ(n::escribirArchivo(ruta, {}), std::nullopt);
-  struct stat datos {};
-  ASSERT_EQ(stat(ruta.c_str(), &datos), 0);
-  EXPECT_EQ(datos.st_size, 0);
-}
-
-struct CasoFalla {
-  std::string nombre;   // inside the temporary folder
-  std::string mensaje;  // the system's message and code
-};
-
-void PrintTo(const CasoFalla& caso, std::ostream* os) {
-  *os << caso.nombre;
-}
-
-class FallaEscritura : public testing::TestWithParam<CasoFalla> {};
-
-TEST_P(FallaEscritura, DaLaRutaYElErrorDelSistema) {
-  Carpeta carpeta;
-  // Run as root, permissions stop nothing: a folder in the file's place does.
-  mkdir((carpeta / "carpeta").c_str(), 0755);
-  const std::string ruta = carpeta / GetParam().nombre;
-  EXPECT_EQ(n::escribirArchivo(ruta, bloques({"datos"})),
-            "No se pudo escribir en " + n::decodificarUtf8(ruta) + ": " + GetParam().mensaje);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sistema, FallaEscritura,
-                         testing::Values(CasoFalla{"carpeta", "Is a directory (os error 21)"},
-                                         CasoFalla{"no-existe/sesion.json", "No such file or directory (os error 2)"},
-                                         CasoFalla{"carpeta/sesion.json/x", "No such file or directory (os error 2)"}));
-
-TEST(FallaEscritura, UnaEscrituraQueElSistemaRechazaDespuesDeCrearElArchivo) {
-  EXPECT_EQ(n::escribirArchivo("/dev/full", bloques({"datos"})),
-            "No se pudo escribir en /dev/full: No space left on device (os error 28)");
-}
-
-TEST(FallaEscritura, UnaRutaQueNoEsTextoSeMuestraConElCaracterDeReemplazo) {
-  EXPECT_EQ(n::escribirArchivo("/no-existe-\xff/x", bloques({"datos"})),
-            "No se pudo escribir en /no-existe-\uFFFD/x: No such file or directory (os error 2)");
-}
-
-// Bytes that differ between contents and show any byte out of place.
-std::string patronDe(std::size_t tamano, int semilla) {
-  std::string bytes(tamano, '\0');
-  for (std::size_t i = 0; i < tamano; ++i) bytes[i] = static_cast<char>((i * 31 + (i >> 9) * 7 + semilla) & 0xFF);
-  return bytes;
-}
-
-void escribirTodo(const std::string& ruta, const std::string& bytes) {
-  std::ofstream(ruta, std::ios::binary) << bytes;
-}
-
-// How the write runs in a child process: with the system's file-size limit,
-// and without the file system's space reservation, as on one that has none.
-struct Condiciones {
-  rlim_t limiteTamano = RLIM_INFINITY;
-  bool sinReserva = false;
-};
-
-// escribirArchivo in a child process, so that a limit or a refused system
-// call stays there. The child's answer: "" for success, else its failure text;
-// nothing when the child could not set up its conditions.
-std::optional<std::string> escribirEnHijo(const std::string& ruta, const std::string& bytes, Condiciones condiciones) {
-  int tubo[2];
-  if (pipe(tubo) != 0) return std::nullopt;
-  const pid_t hijo = fork();
-  if (hijo == 0) {
-    close(tubo[0]);
-    bool listo = true;
-    if (condiciones.limiteTamano != RLIM_INFINITY) {
-      // Past the limit a write fails with EFBIG instead of ending the process.
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limite{condiciones.limiteTamano, condiciones.limiteTamano};
-      listo = setrlimit(RLIMIT_FSIZE, &limite) == 0;
-    }
-    if (listo && condiciones.sinReserva) {
-      sock_filter filtro[] = {
-          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
-          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      };
-      const sock_fprog programa{static_cast<unsigned short>(std::size(filtro)), filtro};
-      listo = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &programa) == 0;
-    }
-    std::string respuesta = "-";
-    if (listo) respuesta = "=" + n::escribirArchivo(ruta, n::Bloques{{bytes.begin(), bytes.end()}}).value_or("");
-    const ssize_t escritos = write(tubo[1], respuesta.data(), respuesta.size());
-    _exit(escritos == static_cast<ssize_t>(respuesta.size()) ? 0 : 1);
-  }
-  close(tubo[1]);
-  std::string respuesta;
-  char trozo[4096];
-  for (ssize_t leidos; (leidos = read(tubo[0], trozo, sizeof trozo)) > 0;) respuesta.append(trozo, leidos);
-  close(tubo[0]);
-  int estado = 0;
-  waitpid(hijo, &estado, 0);
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 || respuesta.empty() || respuesta[0] != '=') return std::nullopt;
-  return respuesta.substr(1);
-}
-
-// A small file system of its own (tmpfs), mounted in a mount namespace of
-// this process only, so that nothing is left mounted if the test dies.
-class DiscoPequeno {
- public:
-  explicit DiscoPequeno(const std::string& tamano) {
-    if (unshare(CLONE_NEWNS) != 0) {
-      motivo_ = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-      return;
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", carpeta_.ruta().c_str(), "tmpfs", 0, ("size=" + tamano).c_str()) != 0) {
-      motivo_ = std::string("mount tmpfs: ") + std::strerror(errno);
-      return;
-    }
-    montado_ = true;
-  }
-  ~DiscoPequeno() {
-    if (montado_) umount2(carpeta_.ruta().c_str(), MNT_DETACH);
-  }
-  // Why it could not be mounted; empty when it is.
-  const std::string& motivo() const { return motivo_; }
-  std::string operator/(const std::string& nombre) const { return carpeta_ / nombre; }
-
-  // Takes every free block with a file of its own.
-  void llenar() {
-    std::ofstream relleno(*this / "relleno", std::ios::binary);
-    const std::string trozo(4096, 'r');
-    while (relleno.write(trozo.data(), trozo.size())) {
-    }
-  }
-
- private:
-  Carpeta carpeta_;
-  std::string motivo_;
-  bool montado_ = false;
-};
-
-struct CasoEspacio {
-  const char* nombre;
-  std::size_t viejo, nuevo;  // sizes of the file there and of the content saved over it
-  bool lleno;                // every other block taken before the save
-  bool sinReserva;
-};
-
-void PrintTo(const CasoEspacio& caso, std::ostream* os) {
-  *os << caso.nombre << (caso.sinReserva ? ", sin reserva" : "");
-}
-
-class SinEspacio : public testing::TestWithParam<CasoEspacio> {};
-
-// A save over an existing file that does not fit leaves the old file as it
-// was; one that fits where the old content lay is written in place.
-TEST_P(SinEspacio, ElArchivoQueExistiaQuedaIntactoOTieneElContenidoNuevo) {
-  const auto& caso = GetParam();
-  DiscoPequeno disco("1m");
-  if (!disco.motivo().empty()) GTEST_SKIP() << "no se puede montar un sistema de archivos pequeño: " << disco.motivo();
-  const std::string ruta = disco / "sesion.json";
-  const std::string viejo = patronDe(caso.viejo, 1), nuevo = patronDe(caso.nuevo, 2);
-  escribirTodo(ruta, viejo);
-  ASSERT_EQ(contenido(ruta), viejo);
-  if (caso.lleno) disco.llenar();
-
-  const auto falla = escribirEnHijo(ruta, nuevo, {RLIM_INFINITY, caso.sinReserva});
-  ASSERT_TRUE(falla.has_value()) << "el proceso hijo no pudo preparar la escritura";
-  if (caso.nuevo <= caso.viejo) {
-    EXPECT_EQ(*falla, "");
-    EXPECT_TRUE(contenido(ruta) == nuevo);
-  } else {
-    EXPECT_EQ(*falla, "No se pudo escribir en " + ruta + ": No space left on device (os error 28)");
-    EXPECT_TRUE(contenido(ruta) == viejo);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Disco, SinEspacio,
-    testing::ValuesIn(std::vector<CasoEspacio>{
-        {"mayor que el disco", 256 * 1024, 2 * 1024 * 1024, false, false},
-        {"mayor que el disco", 256 * 1024, 2 * 1024 * 1024, false, true},
-        {"un poco mayor en un disco lleno", 256 * 1024, 300 * 1024, true, false},
-        {"un poco mayor en un disco lleno", 256 * 1024, 300 * 1024, true, true},
-        {"menor en un disco lleno", 256 * 1024, 100 * 1024, true, false},
-        {"menor en un disco lleno", 256 * 1024, 100 * 1024, true, true},
-        {"igual en un disco lleno", 256 * 1024, 256 * 1024, true, false},
-        {"igual en un disco lleno", 256 * 1024, 256 * 1024, true, true}}));
-
-// The process's file-size limit refuses the new size as a full disk would,
-// with no file system of its own.
-TEST(FallaEscritura, ElLimiteDeTamanoDejaIntactoElArchivoQueExistia) {
-  for (const bool sinReserva : {false, true}) {
-    Carpeta carpeta;
-    const std::string ruta = carpeta / "sesion.json";
-    const std::string viejo = patronDe(256 * 1024, 1);
-    escribirTodo(ruta, viejo);
-    const auto falla = escribirEnHijo(ruta, patronDe(512 * 1024, 2), {300 * 1024, sinReserva});
-    ASSERT_TRUE(falla.has_value()) << "el proceso hijo no pudo preparar la escritura";
-    EXPECT_EQ(*falla, "No se pudo escribir en " + ruta + ": File too large (os error 27)") << sinReserva;
-    EXPECT_TRUE(contenido(ruta) == viejo) << sinReserva;
-  }
 }
 
 // A save dialog that answers at once and remembers how it was prepared.
@@ -440,7 +220,7 @@ n::Peticion guardar(n::Cabeceras cabeceras, n::Bloques cuerpo) {
 TEST(GuardarArchivo, EscribeDondeElUsuarioEligeYRespondeTrue) {
   Carpeta carpeta;
   SelectorFijo selector(carpeta / "elegido.json");
-  const auto r = n::guardarArchivo(guardar(conNombre("sesi%C3%B3n.json"), bloques({"{\"a\":", "1}"})), selector);
+  const auto r = n::guardarArchivo(guardar(conNombre("sesi%C3%B3n.json"), bloques({"{\"a\":", "1}"})), selector, archivos);
   EXPECT_EQ(r.estado, 200);
   EXPECT_EQ(texto(r), "true");
   EXPECT_EQ(contenido(carpeta / "elegido.json"), "{\"a\":1}");
@@ -451,7 +231,7 @@ TEST(GuardarArchivo, EscribeDondeElUsuarioEligeYRespondeTrue) {
 
 TEST(GuardarArchivo, UnDialogoCerradoRespondeFalseYNoEscribeNada) {
   SelectorFijo selector(std::nullopt);
-  const auto r = n::guardarArchivo(guardar(conNombre("a.png"), bloques({"x"})), selector);
+  const auto r = n::guardarArchivo(guardar(conNombre("a.png"), bloques({"x"})), selector, archivos);
   EXPECT_EQ(r.estado, 200);
   EXPECT_EQ(texto(r), "false");
 }
@@ -461,7 +241,7 @@ TEST(GuardarArchivo, ArgumentosEnLugarDeBytesFallanSinMostrarElDialogo) {
     SelectorFijo selector(std::string("/tmp/no-debe-escribirse"));
     n::Cabeceras cabeceras{{"nombre", "a.png"}};
     if (*tipo) cabeceras.push_back({"Content-Type", tipo});
-    const auto r = n::guardarArchivo(guardar(cabeceras, bloques({"{}"})), selector);
+    const auto r = n::guardarArchivo(guardar(cabeceras, bloques({"{}"})), selector, archivos);
     EXPECT_GE(r.estado, 400) << tipo;
     EXPECT_EQ(texto(r), "El contenido no llegó completo.") << tipo;
     EXPECT_TRUE(selector.llamadas.empty()) << tipo;
@@ -472,7 +252,7 @@ TEST(GuardarArchivo, UnCuerpoQueNoSePudoLeerEnteroFallaSinMostrarElDialogo) {
   SelectorFijo selector(std::string("/tmp/no-debe-escribirse"));
   auto peticion = guardar(conNombre("a.png"), bloques({"solo una parte"}));
   peticion.cuerpoIncompleto = true;
-  const auto r = n::guardarArchivo(peticion, selector);
+  const auto r = n::guardarArchivo(peticion, selector, archivos);
   EXPECT_EQ(texto(r), "El contenido no llegó completo.");
   EXPECT_TRUE(selector.llamadas.empty());
 }
@@ -481,7 +261,7 @@ TEST(GuardarArchivo, UnaFallaDeEscrituraLlegaComoTexto) {
   Carpeta carpeta;
   mkdir((carpeta / "ocupado").c_str(), 0755);
   SelectorFijo selector(carpeta / "ocupado");
-  const auto r = n::guardarArchivo(guardar(conNombre("ocupado"), bloques({"x"})), selector);
+  const auto r = n::guardarArchivo(guardar(conNombre("ocupado"), bloques({"x"})), selector, archivos);
   EXPECT_GE(r.estado, 400);
   EXPECT_EQ(texto(r), "No se pudo escribir en " + carpeta / "ocupado" + ": Is a directory (os error 21)");
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <thread>
 
+#include "posix/archivos.h"
+
 namespace n = veldorantika::nucleo;
 
 namespace {
@@ -86,8 +88,9 @@ class PuenteTest : public testing::Test {
 
   VentanasDePrueba ventanas;
   SelectorDePrueba selector;
+  veldorantika::posix::ArchivosPosix archivos;
   n::Trabajadores trabajadores;
-  n::Puente puente{ventanas, selector, trabajadores};
+  n::Puente puente{ventanas, selector, archivos, trabajadores};
 };
 
 TEST_F(PuenteTest, VersionConElOrigenDeLosDocumentosEnLaRespuesta) {

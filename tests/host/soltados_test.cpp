@@ -3,6 +3,7 @@
 // allocate what it cannot hold.
 #include "core/soltados.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,10 +17,13 @@
 
 #include "core/json.h"
 #include "core/puente.h"
+#include "posix/archivos.h"
 
 namespace n = veldorantika::nucleo;
 
 namespace {
+
+veldorantika::posix::ArchivosPosix archivos;
 
 class Carpeta {
  public:
@@ -67,7 +71,7 @@ std::string binario(std::size_t largo) {
 TEST(Soltados, ElTokenListaUnaSolaVezYSoloLaUltimaSoltada) {
   Carpeta carpeta;
   const std::string a = carpeta.crear("a.png", "a");
-  n::Soltados soltados;
+  n::Soltados soltados{archivos};
   const std::string primero = soltados.registrar({{a, "a.png", ""}});
   const std::string segundo = soltados.registrar({{a, "a.png", ""}});
   EXPECT_NE(primero, segundo);
@@ -105,7 +109,7 @@ TEST(Soltados, LaListaDejaFueraLoQueNoEsUnArchivoSinAbrirlo) {
   rutaEnchufe.copy(direccion.sun_path, sizeof direccion.sun_path - 1);
   ASSERT_EQ(bind(enchufe, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion), 0);
 
-  n::Soltados soltados;
+  n::Soltados soltados{archivos};
   const std::string token = soltados.registrar({{huella, "huella.png", "image/png"},
                                                 {carpeta / "tubo.png", "tubo.png", "image/png"},
                                                 {carpeta / "no-existe", "no-existe", ""},
@@ -133,7 +137,7 @@ TEST(Soltados, LosTrozosReconstruyenElArchivoByteAByte) {
   Carpeta carpeta;
   const std::string bytes = binario(70001);
   const std::string ruta = carpeta.crear("huella.png", bytes);
-  n::Soltados soltados;
+  n::Soltados soltados{archivos};
   const std::string token = soltados.registrar({{ruta, "huella.png", ""}});
   ASSERT_TRUE(listar(soltados, token).has_value());
   std::string leido;
@@ -163,7 +167,7 @@ TEST(Soltados, UnArchivoMayorQueElLimiteSeListaPeroNoSeLee) {
   const std::string justo = carpeta / "justo.png", grande = carpeta / "grande.png";
   ASSERT_EQ(truncate(carpeta.crear("justo.png", "\x89PNG").c_str(), n::MAX_BYTES_SOLTADO), 0);
   ASSERT_EQ(truncate(carpeta.crear("grande.png", "\x89PNG").c_str(), 64ll << 30), 0);
-  n::Soltados soltados;
+  n::Soltados soltados{archivos};
   const std::string token = soltados.registrar({{justo, "justo.png", ""}, {grande, "grande.png", ""}});
   const auto r = listar(soltados, token);
   ASSERT_TRUE(r.has_value());
@@ -181,7 +185,7 @@ TEST(Soltados, UnArchivoQueCambioDespuesDeListarseNoSeLee) {
   const std::string cambia = carpeta.crear("cambia.png", "BM1234");
   const std::string tubo = carpeta.crear("tubo.png", "BM1234");
   const std::string borrado = carpeta.crear("borrado.png", "BM1234");
-  n::Soltados soltados;
+  n::Soltados soltados{archivos};
   const std::string token =
       soltados.registrar({{cambia, "cambia.png", ""}, {tubo, "tubo.png", ""}, {borrado, "borrado.png", ""}});
   ASSERT_TRUE(listar(soltados, token).has_value());
@@ -196,6 +200,32 @@ TEST(Soltados, UnArchivoQueCambioDespuesDeListarseNoSeLee) {
     EXPECT_EQ(r.estado, 409) << i;
     EXPECT_EQ(texto(r), "El archivo soltado cambió o desapareció mientras se leía.");
   }
+}
+
+// Rewritten in place with the same size, its modification time set back and
+// its node kept, a file is still not the one listed: its change time moved.
+TEST(Soltados, UnArchivoReescritoConElMismoTamanoYFechaNoSeLee) {
+  Carpeta carpeta;
+  const std::string ruta = carpeta.crear("huella.png", "BM1234");
+  struct stat antes {};
+  ASSERT_EQ(stat(ruta.c_str(), &antes), 0);
+  n::Soltados soltados{archivos};
+  const std::string token = soltados.registrar({{ruta, "huella.png", ""}});
+  ASSERT_TRUE(listar(soltados, token).has_value());
+  std::fstream(ruta, std::ios::in | std::ios::out | std::ios::binary) << "BM9876";
+  // The change time moves in the system's own steps: touched until it has.
+  struct stat despues {};
+  const timespec tiempos[2] = {antes.st_atim, antes.st_mtim};
+  do {
+    ASSERT_EQ(utimensat(AT_FDCWD, ruta.c_str(), tiempos, 0), 0);
+    ASSERT_EQ(stat(ruta.c_str(), &despues), 0);
+  } while (despues.st_ctim.tv_sec == antes.st_ctim.tv_sec && despues.st_ctim.tv_nsec == antes.st_ctim.tv_nsec);
+  ASSERT_EQ(despues.st_ino, antes.st_ino);
+  ASSERT_EQ(despues.st_size, antes.st_size);
+  ASSERT_EQ(despues.st_mtim.tv_nsec, antes.st_mtim.tv_nsec);
+  const auto r = soltados.trozo(token, 0, 0, 6);
+  EXPECT_EQ(r.estado, 409);
+  EXPECT_EQ(texto(r), "El archivo soltado cambió o desapareció mientras se leía.");
 }
 
 class VentanasQuietas : public n::Ventanas {
@@ -214,7 +244,7 @@ TEST(Soltados, ElPuenteLosEntregaPorSuTokenYNuncaPorUnaRuta) {
   VentanasQuietas ventanas;
   SinDialogo selector;
   n::Trabajadores trabajadores;
-  n::Puente puente(ventanas, selector, trabajadores);
+  n::Puente puente(ventanas, selector, archivos, trabajadores);
   const std::string token = puente.registrarSoltados({{ruta, "huella.bmp", "image/bmp"}});
 
   auto pedir = [&](const std::string& json) {

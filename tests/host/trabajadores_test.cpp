@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/puente.h"
+#include "posix/archivos.h"
 
 namespace n = veldorantika::nucleo;
 
@@ -103,8 +104,9 @@ class SelectorQueLanza : public n::SelectorRuta {
 TEST(Trabajadores, UnaPeticionQueFallaSeRespondeComoFalla) {
   VentanasQuietas ventanas;
   SelectorQueLanza selector;
+  veldorantika::posix::ArchivosPosix archivos;
   n::Trabajadores trabajadores;
-  n::Puente puente(ventanas, selector, trabajadores);
+  n::Puente puente(ventanas, selector, archivos, trabajadores);
   const auto guardar = [&] {
     n::Peticion p{"POST", "ipc://localhost/guardar_archivo",
                   {{"Origin", "veldorantika://localhost"}, {"Content-Type", "application/octet-stream"},
