@@ -212,6 +212,53 @@ test("a lost context keeps the panel's state and draws it again once restored", 
   });
 });
 
+test("while the context is lost the 2D painter stands in: the panel and the loupe show the print and its markers, and give way once it is back", async () => {
+  await conPagina(async (pagina) => {
+    const r = await pagina.evaluate(async () => {
+      const D = window.__DIBUJO__;
+      const app = D.escenario({ A: { ancho: 400, alto: 300 }, B: { ancho: 0, alto: 0 } });
+      const A = app.espacio.estado.paneles.A;
+      A.imagen = await D.imagen(200, 100, (x) => (x < 100 ? [250, 250, 250, 255] : [20, 40, 60, 255]));
+      Object.assign(A, { grises: 0, brillo: 80, rotacion: 180 });
+      A.marcadores.push({ nx: 0.9, ny: 0.9, color: "#ef4444", nota: "" });
+      D.lupa.alternarLupa();
+      D.lupa.cursor(A, 130, 150, { clientX: 300, clientY: 300 });
+      D.dibujo.pintar();
+      await D.cuadro();
+      const { lienzo, lienzoImagen } = app.controladores.A;
+      const en2d = (l, x, y) => [...l.getContext("2d").getImageData(x, y, 1, 1).data];
+      const loupe = document.getElementById("lupa");
+      // Points of the print (its halves, turned half round) and of the marker's dot, at (80, 90).
+      const leer = () => ({
+        izquierda: D.pixel(lienzo, 130, 150), derecha: D.pixel(lienzo, 270, 150), punto: D.pixel(lienzo, 80, 90),
+        lupa: en2d(loupe, 40, 85),
+      });
+      const antes = leer();
+      const perdida = lienzoImagen.getContext("webgl2").getExtension("WEBGL_lose_context");
+      await new Promise((listo) => {
+        lienzoImagen.addEventListener("webglcontextlost", listo, { once: true });
+        perdida.loseContext();
+      });
+      D.dibujo.pintar();
+      await D.cuadro();
+      // What the 2D canvas alone shows while the GPU's canvas shows nothing.
+      const durante = {
+        izquierda: en2d(lienzo, 130, 150), derecha: en2d(lienzo, 270, 150), punto: en2d(lienzo, 80, 90), lupa: en2d(loupe, 40, 85),
+      };
+      const restaurado = new Promise((listo) => lienzoImagen.addEventListener("webglcontextrestored", listo, { once: true }));
+      perdida.restoreContext();
+      await restaurado;
+      await D.cuadro();
+      return { antes, durante, despues: leer(), libre: en2d(lienzo, 130, 150) };
+    });
+    for (const clave of ["izquierda", "derecha", "punto", "lupa"]) colorCerca(r.durante[clave], r.antes[clave], 1, `durante la pérdida, ${clave}`);
+    colorCerca(r.durante.izquierda, [16, 32, 48, 255], 1, "la mitad oscura");
+    colorCerca(r.durante.lupa, [16, 32, 48, 255], 1, "la lupa");
+    assert.deepEqual(r.despues, r.antes);
+    assert.deepEqual(r.libre, [0, 0, 0, 0], "once restored, the 2D canvas leaves the print to the GPU");
+  });
+});
+
 test("without WebGL2 the page says so once and draws the prints and their markers on the 2D canvases, loupe included", async () => {
   await conPagina(async (pagina) => {
     const r = await pagina.evaluate(async () => {

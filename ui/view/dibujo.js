@@ -4,18 +4,19 @@
 // of requests within one display frame give one redraw of both panels and the
 // loupe. Every drawing operation restores whatever surface state it changes.
 //
-// On screen the images and their markers are drawn on the GPU, on a canvas
-// stacked under the panel's 2D canvas, which keeps the guide, the badges and
-// the hints; the 2D drawing of images and markers serves the exports'
-// surfaces, and the screen where WebGL2 cannot be had.
+// The images and their markers are drawn by each panel's painter (pintor.js):
+// on screen the GPU's, on a canvas stacked under the panel's 2D canvas, which
+// keeps the guide, the badges and the hints; the 2D painter's serves the
+// exports' surfaces, and the screen where WebGL2 cannot be had or its context
+// is lost.
 import { IDS_PANELES, capas } from "../model/estado.js";
 import { redondear, textoNumero } from "../model/numeros.js";
-import { aPantalla, capasVisibles } from "./geometria.js";
-import { imagenFiltrada } from "./filtro.js";
-import { FUENTE_MONO, FUENTE_TEXTO, MARCADOR, alfaMarcadores } from "./forma.js";
-import { pintorGpu } from "./gpu.js";
+import { capasVisibles } from "./geometria.js";
+import { FUENTE_MONO, FUENTE_TEXTO } from "./forma.js";
+import { elegirPintor } from "./pintor.js";
+import { PINTOR_2D, dibujarCapa, dibujarCapas, dibujarMarcadores } from "./pintor-2d.js";
 
-export { FUENTE_MONO, FUENTE_TEXTO };
+export { FUENTE_MONO, FUENTE_TEXTO, dibujarCapa, dibujarCapas, dibujarMarcadores };
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
@@ -23,7 +24,8 @@ export { FUENTE_MONO, FUENTE_TEXTO };
  * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("./geometria.js").Vista} Vista
  * @typedef {import("./geometria.js").Capa} Capa
- * @typedef {CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D} Superficie
+ * @typedef {import("./pintor.js").Superficie} Superficie
+ * @typedef {import("./pintor.js").Pintor} Pintor
  * @typedef {{ lienzo: HTMLCanvasElement, lienzoImagen?: HTMLCanvasElement, vista(): Vista }} ControladorLienzo
  *   `lienzo` takes the 2D drawing (guide, badges, hints) and the input;
  *   `lienzoImagen`, stacked exactly under it, shows the images and markers drawn on the GPU
@@ -79,7 +81,7 @@ function redibujar() {
   const razon = window.devicePixelRatio || 1;
   const { estado } = app.espacio;
   const cargadas = IDS_PANELES.map((id) => estado.paneles[id].imagen);
-  for (const id of IDS_PANELES) pintorDePanel(id)?.conservar(cargadas);
+  for (const id of IDS_PANELES) pintorDePanel(id).conservar(cargadas);
   for (const id of IDS_PANELES) {
     const controlador = app.controladores[id];
     const vista = controlador.vista();
@@ -91,38 +93,34 @@ function redibujar() {
       lienzo.width = ancho;
       lienzo.height = alto;
     }
-    const pintor = pintorDePanel(id);
-    pintor?.dibujar(capasVisibles(estado, id, vista), vista, razon);
     const superficie = lienzo.getContext("2d");
     superficie.setTransform(razon, 0, 0, razon, 0, 0);
-    dibujarPanel(superficie, estado, estado.paneles[id], vista, !pintor);
+    dibujarPanel(superficie, estado, estado.paneles[id], vista, pintorDePanel(id), razon);
   }
   trasRedibujo();
 }
 
 /**
- * The GPU drawing of a panel's image canvas, or null where the images are
- * drawn on the 2D canvas instead (no image canvas, or no WebGL2).
+ * The painter of a panel, chosen the first time it is asked for.
  * @param {import("../model/estado.js").IdPanel} id
+ * @returns {Pintor}
  */
 export function pintorDePanel(id) {
-  const { lienzoImagen } = app.controladores[id];
-  return lienzoImagen ? pintorGpu(lienzoImagen, pintar) : null;
+  return elegirPintor(app.controladores[id].lienzoImagen, pintar);
 }
 
 /**
- * One panel's canvas: its layers with their markers (or the hint of an empty
- * panel), its guide, and in the overlay view the overlay badge. Without
- * `conCapas` the images and their markers are left out: the GPU draws them on
- * the canvas below.
+ * One panel's canvas: its layers with their markers as its painter draws them
+ * (or the hint of an empty panel), its guide, and in the overlay view the
+ * overlay badge.
  * @param {Superficie} superficie @param {EstadoComparacion} estado @param {Panel} panel @param {Vista} vista
- * @param {boolean} [conCapas]
+ * @param {Pintor} [pintor] @param {number} [razon] device pixels per layout pixel
  */
-export function dibujarPanel(superficie, estado, panel, vista, conCapas = true) {
+export function dibujarPanel(superficie, estado, panel, vista, pintor = PINTOR_2D, razon = 1) {
   superficie.clearRect(0, 0, vista.ancho, vista.alto);
   const lista = capasVisibles(estado, panel.id, vista);
   if (lista.length === 0) dibujarPista(superficie, estado, panel, vista);
-  if (conCapas) dibujarCapas(superficie, lista, true);
+  pintor.dibujar(lista, vista, razon, superficie);
   const propia = lista.find((c) => c.panel === panel);
   dibujarGuia(superficie, panel, vista, propia ? propia.t.ajuste : 1);
   if (estado.superposicion.activa && lista.length > 0) {
@@ -172,83 +170,6 @@ function lineaCondensada(superficie, texto, fuente, x, y, maximo) {
   if (maximo <= 0) return;
   superficie.font = fuente;
   superficie.fillText(texto, x, y, maximo);
-}
-
-/**
- * Draws layers in order, then, if asked, their markers, so that every image
- * lies under every marker.
- * @param {Superficie} superficie @param {Capa[]} lista @param {boolean} conMarcadores
- */
-export function dibujarCapas(superficie, lista, conMarcadores) {
-  for (const capa of lista) dibujarCapa(superficie, capa);
-  if (conMarcadores) for (const capa of lista) dibujarMarcadores(superficie, capa);
-}
-
-/**
- * One layer's image on a 2D surface, filtered, at the layer's opacity and
- * placement, on top of the transform the surface already has. The image is
- * drawn from a filtered copy as sharp as the surface draws it.
- * @param {Superficie} superficie @param {Capa} capa
- */
-export function dibujarCapa(superficie, capa) {
-  const { t, imagen } = capa;
-  superficie.save();
-  superficie.globalAlpha = capa.opacidad;
-  superficie.globalCompositeOperation = "source-over";
-  superficie.imageSmoothingEnabled = true;
-  superficie.imageSmoothingQuality = "high";
-  superficie.translate(t.centro.x, t.centro.y);
-  superficie.rotate((t.grados * Math.PI) / 180);
-  superficie.scale(t.espejo ? -t.escala : t.escala, t.escala);
-  const m = superficie.getTransform();
-  const densidad = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c));
-  const fuente = imagenFiltrada(capa.panel, imagen, densidad);
-  superficie.drawImage(fuente, -imagen.ancho / 2, -imagen.alto / 2, imagen.ancho, imagen.alto);
-  superficie.restore();
-}
-
-/**
- * A layer's numbered markers: a dot on the marked point and, up and to the
- * right on screen whatever the rotation, a disc with the marker's number. Sizes
- * are layout pixels and do not follow the zoom.
- * @param {Superficie} superficie @param {Capa} capa
- */
-export function dibujarMarcadores(superficie, capa) {
-  const m = MARCADOR;
-  superficie.save();
-  superficie.globalAlpha = alfaMarcadores(capa);
-  superficie.globalCompositeOperation = "source-over";
-  superficie.setLineDash([]);
-  superficie.textAlign = "center";
-  superficie.textBaseline = "middle";
-  superficie.font = m.fuenteNumero;
-  capa.panel.marcadores.forEach((marcador, i) => {
-    const p = aPantalla(capa.t, capa.imagen, marcador.nx, marcador.ny);
-    const q = { x: p.x + m.salto, y: p.y - m.salto };
-    superficie.fillStyle = marcador.color;
-    superficie.strokeStyle = marcador.color;
-
-    superficie.beginPath();
-    superficie.arc(p.x, p.y, m.radioPunto, 0, 2 * Math.PI);
-    superficie.fill();
-
-    superficie.beginPath();
-    superficie.moveTo(p.x, p.y);
-    superficie.lineTo(q.x, q.y);
-    superficie.lineWidth = m.grosorGuia;
-    superficie.stroke();
-
-    superficie.beginPath();
-    superficie.arc(q.x, q.y, m.radioDisco, 0, 2 * Math.PI);
-    superficie.fill();
-    superficie.lineWidth = m.grosorContorno;
-    superficie.strokeStyle = m.colorContorno;
-    superficie.stroke();
-
-    superficie.fillStyle = m.colorNumero;
-    superficie.fillText(String(i + 1), q.x, q.y + m.bajadaNumero);
-  });
-  superficie.restore();
 }
 
 /**

@@ -1,6 +1,7 @@
-// Where every image lies on a panel's canvas: fit scales, layer transforms,
-// the layering of the overlay view, and the mapping between canvas points and
-// normalised image positions. Everything is computed from the workspace state
+// Where every image lies on a panel's canvas: fit scales, layer transforms and
+// their affine form (the one both painters draw with and the point mapping
+// uses), the layering of the overlay view, and the mapping between canvas
+// points and normalised image positions. Everything is computed from the workspace state
 // and the current canvas size each time it is asked for; nothing is kept.
 import { capas } from "../model/estado.js";
 
@@ -16,6 +17,8 @@ import { capas } from "../model/estado.js";
  * @typedef {{ centro: Punto, escala: number, grados: number, ajuste: number, espejo?: boolean }} Transformacion
  *   `espejo`, present only when true: the image is flipped left to right about its centre before it is turned
  * @typedef {{ panel: Panel, imagen: ImagenCargada, t: Transformacion, opacidad: number }} Capa
+ * @typedef {[number, number, number, number, number, number]} Afin
+ *   x' = a·x + c·y + e, y' = b·x + d·y + f, as a 2D canvas writes its transforms
  */
 
 /** Margin left free around a fitted image, in total per dimension (layout pixels). */
@@ -125,15 +128,53 @@ export function rotarPunto(punto, grados) {
   return { x: punto.x * cos - punto.y * sin, y: punto.x * sin + punto.y * cos };
 }
 
+/** @param {Afin} m @param {Afin} n @returns {Afin} m after n */
+export function componer(m, n) {
+  return [
+    m[0] * n[0] + m[2] * n[1],
+    m[1] * n[0] + m[3] * n[1],
+    m[0] * n[2] + m[2] * n[3],
+    m[1] * n[2] + m[3] * n[3],
+    m[0] * n[4] + m[2] * n[5] + m[4],
+    m[1] * n[4] + m[3] * n[5] + m[5],
+  ];
+}
+
+/**
+ * Image pixels, counted from the image's centre, to the canvas's layout
+ * pixels: mirrored left to right when the transform asks for it, scaled,
+ * turned, and moved to the transform's centre. The 2D painter draws the image
+ * about its centre with it, the GPU painter through `afinCapa`, and points map
+ * with it both ways.
+ * @param {Transformacion} t @returns {Afin}
+ */
+export function afinCentrado(t) {
+  const r = (t.grados * Math.PI) / 180;
+  const cos = Math.cos(r);
+  const sin = Math.sin(r);
+  const ex = t.espejo ? -t.escala : t.escala;
+  const ey = t.escala;
+  return [cos * ex, sin * ex, -sin * ey, cos * ey, t.centro.x, t.centro.y];
+}
+
+/**
+ * A layer's image pixels, counted from its top left corner, to the canvas's layout pixels.
+ * @param {Capa} capa @returns {Afin}
+ */
+export function afinCapa(capa) {
+  return componer(afinCentrado(capa.t), [1, 0, 0, 1, -capa.imagen.ancho / 2, -capa.imagen.alto / 2]);
+}
+
 /**
  * The canvas point of a normalised position (0..1 of the unrotated, unflipped image).
  * @param {Transformacion} t @param {Tamano} imagen @param {number} nx @param {number} ny
  * @returns {Punto}
  */
 export function aPantalla(t, imagen, nx, ny) {
-  const lado = t.espejo ? -1 : 1;
-  const v = rotarPunto({ x: lado * (nx - 0.5) * imagen.ancho * t.escala, y: (ny - 0.5) * imagen.alto * t.escala }, t.grados);
-  return { x: t.centro.x + v.x, y: t.centro.y + v.y };
+  const m = afinCentrado(t);
+  const x = (nx - 0.5) * imagen.ancho;
+  const y = (ny - 0.5) * imagen.alto;
+  return { x: m[0] * x + m[2] * y + m[4], y: m[1] * x + m[3] * y + m[5] };
 }
 
 /**
@@ -143,10 +184,12 @@ export function aPantalla(t, imagen, nx, ny) {
  * @returns {{ nx: number, ny: number } | null}
  */
 export function aImagen(t, imagen, punto) {
-  const w = rotarPunto({ x: punto.x - t.centro.x, y: punto.y - t.centro.y }, -t.grados);
-  const lado = t.espejo ? -1 : 1;
-  const nx = (lado * w.x) / t.escala / imagen.ancho + 0.5;
-  const ny = w.y / t.escala / imagen.alto + 0.5;
+  const [a, b, c, d, e, f] = afinCentrado(t);
+  const det = a * d - b * c;
+  const px = punto.x - e;
+  const py = punto.y - f;
+  const nx = (d * px - c * py) / det / imagen.ancho + 0.5;
+  const ny = (a * py - b * px) / det / imagen.alto + 0.5;
   if (nx < 0 || nx > 1 || ny < 0 || ny > 1) return null;
   return { nx, ny };
 }

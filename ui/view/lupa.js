@@ -2,17 +2,16 @@
 // the images under it 2.5 times larger, with the panel's adjustments, opacities
 // and overlay placement, but without markers, guide or badges. It is drawn at
 // the end of every redraw, on its own canvas floating near the pointer. Its
-// picture is drawn on the GPU by the context of the panel under the pointer,
-// from the textures that panel draws from, and read back onto the loupe's canvas.
+// picture is drawn by the painter of the panel under the pointer (on the GPU,
+// from the textures that panel draws from, read back onto the loupe's canvas).
 import { capasVisibles } from "./geometria.js";
-import { alTerminarRedibujo, dibujarCapa, pintar, pintorDePanel } from "./dibujo.js";
-import { componer } from "./gpu.js";
+import { alTerminarRedibujo, pintar, pintorDePanel } from "./dibujo.js";
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
  * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("./geometria.js").Vista} Vista
- * @typedef {import("./dibujo.js").Superficie} Superficie
+ * @typedef {import("./pintor.js").Superficie} Superficie
  * @typedef {import("./dibujo.js").ContextoDibujo} ContextoDibujo
  * @typedef {{ panel: Panel, x: number, y: number, cx: number, cy: number }} Puntero
  */
@@ -25,8 +24,6 @@ export const AUMENTO_LUPA = 2.5;
 const SEPARACION = 18;
 const MARGEN_VENTANA = 8;
 const COLOR_FONDO = "#0b0e13";
-/** The same ground as red, green and blue levels, for the GPU. @type {[number, number, number]} */
-const SUELO = [0x0b, 0x0e, 0x13];
 const COLOR_CRUZ = "rgba(56, 189, 248, 0.85)";
 
 /** @type {ContextoDibujo | null} */
@@ -93,56 +90,11 @@ export function actualizarLupa() {
   lupa.style.top = `${Math.min(puntero.cy + SEPARACION, window.innerHeight - limite)}px`;
   const superficie = /** @type {CanvasRenderingContext2D} */ (lupa.getContext("2d"));
   superficie.setTransform(razon, 0, 0, razon, 0, 0);
-  const pintor = pintorDePanel(puntero.panel.id);
-  if (!pintor) {
-    dibujarLupa(superficie, estado, puntero.panel, vista, puntero.x, puntero.y, LADO_LUPA);
-    return;
-  }
   // The same layers and placement as on the panel, seen through the loupe's magnification.
   const mitad = LADO_LUPA / 2;
-  const aDispositivo = componer([razon, 0, 0, razon, 0, 0], [AUMENTO_LUPA, 0, 0, AUMENTO_LUPA, mitad - AUMENTO_LUPA * puntero.x, mitad - AUMENTO_LUPA * puntero.y]);
-  const imagen = pintor.imagenLupa(capasVisibles(estado, puntero.panel.id, vista), aDispositivo, n, SUELO);
-  superficie.clearRect(0, 0, LADO_LUPA, LADO_LUPA);
-  if (imagen) {
-    // Put pixel for pixel, which ignores any clip, then cut to the circle.
-    superficie.putImageData(imagen, 0, 0);
-    superficie.save();
-    superficie.globalCompositeOperation = "destination-in";
-    superficie.beginPath();
-    superficie.arc(mitad, mitad, mitad, 0, 2 * Math.PI);
-    superficie.fill();
-    superficie.restore();
-  } else {
-    // A lost context shows the ground until it is back.
-    superficie.fillStyle = COLOR_FONDO;
-    superficie.beginPath();
-    superficie.arc(mitad, mitad, mitad, 0, 2 * Math.PI);
-    superficie.fill();
-  }
-  cruz(superficie, mitad);
-}
-
-/**
- * The loupe's picture on a 2D surface: the panel's images around (x, y),
- * magnified, in a circle on the loupe's dark background, with a crosshair at
- * the centre.
- * @param {Superficie} superficie @param {EstadoComparacion} estado @param {Panel} panel @param {Vista} vista
- * @param {number} x @param {number} y the canvas point under the pointer @param {number} lado
- */
-export function dibujarLupa(superficie, estado, panel, vista, x, y, lado) {
-  const mitad = lado / 2;
-  superficie.clearRect(0, 0, lado, lado);
-  superficie.save();
-  superficie.beginPath();
-  superficie.arc(mitad, mitad, mitad, 0, 2 * Math.PI);
-  superficie.clip();
-  superficie.fillStyle = COLOR_FONDO;
-  superficie.fillRect(0, 0, lado, lado);
-  superficie.translate(mitad, mitad);
-  superficie.scale(AUMENTO_LUPA, AUMENTO_LUPA);
-  superficie.translate(-x, -y);
-  for (const capa of capasVisibles(estado, panel.id, vista)) dibujarCapa(superficie, capa);
-  superficie.restore();
+  /** @type {import("./geometria.js").Afin} */
+  const aLupa = [AUMENTO_LUPA, 0, 0, AUMENTO_LUPA, mitad - AUMENTO_LUPA * puntero.x, mitad - AUMENTO_LUPA * puntero.y];
+  pintorDePanel(puntero.panel.id).lupa(superficie, capasVisibles(estado, puntero.panel.id, vista), aLupa, LADO_LUPA, razon, COLOR_FONDO);
   cruz(superficie, mitad);
 }
 
