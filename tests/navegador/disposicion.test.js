@@ -87,7 +87,7 @@ test("before start-up the application is hidden, the grid empty and the loupe hi
     assert.deepEqual(visto, {
       appOculta: true,
       appVisible: false,
-      hijos: ["HEADER app-header", "SECTION case-bar", "SECTION barra-superposicion overlay-bar", "MAIN paneles main-grid"],
+      hijos: ["HEADER app-header", "SECTION case-bar", "SECTION barra-superposicion overlay-bar", "MAIN paneles main-grid", "CANVAS lienzo-pares pares-lienzo"],
       paneles: 0,
       lupa: ["CANVAS", "loupe", true, false],
       plantilla: "TEMPLATE",
@@ -126,7 +126,7 @@ test("the header shows the brand and its buttons in order, then the two hidden p
       };
     });
     assert.deepEqual(visto.marca, ["VELDORANTIKA", "Comparador de huellas VELDORANTIKA PRINT", "Comparación manual de huellas, en este equipo y sin internet"]);
-    const acerca = visto.hijos[9];
+    const acerca = visto.hijos[BOTONES.findIndex(([id]) => id === "acerca")];
     assert.ok(acerca[2], "the About button has a tooltip");
     acerca[2] = null;
     assert.deepEqual(visto.hijos, [
@@ -263,6 +263,7 @@ const PARTES = [
   { parte: "lienzo-imagen", en: "viewport-wrap", tipo: "lienzo", clase: "image-canvas" },
   { parte: "lienzo", en: "viewport-wrap", tipo: "lienzo", clase: "main-canvas" },
   { parte: "marcadores", en: "panel", tipo: "caja", clase: "markers-list" },
+  { parte: "pares", en: "panel", tipo: "caja", clase: "pares-linea" },
 ];
 
 test("the panel template names every part, each in its place with its text, tooltip, range and class", async () => {
@@ -316,7 +317,7 @@ test("the panel's blocks, toolbar and guide box come in their order; value displ
         valores: [...seccion.querySelectorAll("[data-parte$='-valor']")].map((e) => e.dataset.parte),
       };
     });
-    assert.deepEqual(visto.bloques, ["panel-top", "controls-box", "guide-box", "toolbar-row", "viewport-wrap", "markers-list"]);
+    assert.deepEqual(visto.bloques, ["panel-top", "controls-box", "guide-box", "toolbar-row", "viewport-wrap", "markers-list", "pares-linea"]);
     assert.deepEqual(visto.barra, ["modo-mover", "modo-marcar", "guia", "cero", "status-note:Color:", "colores", "invertir", "restablecer", "deshacer", "limpiar"]);
     assert.deepEqual(visto.guia, ["status-note:Guía:", "guia-tipo", "guia-angulo", "guia-desplazamiento", "guia-aplicar"]);
     assert.deepEqual(visto.valores, ["brillo-valor", "contraste-valor", "grises-valor", "rotacion-valor", "zoom-valor", "guia-angulo-valor", "guia-desplazamiento-valor"]);

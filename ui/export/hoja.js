@@ -9,7 +9,9 @@ import { IDS_PANELES, capas, datosCaso } from "../model/estado.js";
 import { redondear, textoNumero } from "../model/numeros.js";
 import { FUENTE_MONO, FUENTE_TEXTO, dibujarCapas, porcentaje } from "../view/dibujo.js";
 import { capasVisibles } from "../view/geometria.js";
+import { dibujarLineasPares, zonaLineas } from "../view/pares.js";
 import { textosProcedencia } from "./procedencia.js";
+import { confirmarSinPar } from "./sin-par.js";
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
@@ -247,6 +249,24 @@ function dibujarCajaPanel(superficie, estado, caja, yP, vista) {
 }
 
 /**
+ * Side by side with pairs on, the lines between pairs as the screen shows
+ * them, from each panel's view as replayed in its image area, clipped to the
+ * two image areas and the gap between them.
+ * @param {Contexto} superficie @param {EstadoComparacion} estado @param {CajaPanel[]} cajas
+ * @param {number} yP @param {(panel: Panel) => Vista} vistaDe
+ */
+function dibujarLineasHoja(superficie, estado, cajas, yP, vistaDe) {
+  const [a, b] = cajas.map((caja) => {
+    const area = areaImagen(caja.x, caja.ancho, yP);
+    const vista = vistaDe(caja.panel);
+    const e = encuadre(area, vista);
+    const capa = capasVisibles(estado, caja.panel.id, vista).find((c) => c.panel === caja.panel);
+    return { area, par: e && capa && { capa, x: e.x, y: e.y, escala: e.escala } };
+  });
+  if (a.par && b.par) dibujarLineasPares(superficie, a.par, b.par, zonaLineas(a.area, b.area));
+}
+
+/**
  * Draws the comparison sheet of the workspace as it is now.
  * @param {EstadoComparacion} estado
  * @param {DatosCaso} datos
@@ -274,7 +294,9 @@ export function hojaComparacion(estado, datos, vistaDe, momento) {
     escribir(superficie, linea, 44, 102 + 18 * k, `13px ${FUENTE_TEXTO}`, COLORES_HOJA.observacion),
   );
 
-  for (const caja of cajasPaneles(estado)) dibujarCajaPanel(superficie, estado, caja, g.yP, vistaDe(caja.panel));
+  const cajas = cajasPaneles(estado);
+  for (const caja of cajas) dibujarCajaPanel(superficie, estado, caja, g.yP, vistaDe(caja.panel));
+  if (estado.pares && cajas.length === 2) dibujarLineasHoja(superficie, estado, cajas, g.yP, vistaDe);
 
   dibujarCaja(superficie, 24, g.yM, ANCHO_INTERIOR, g.hM);
   [A, B].forEach((panel, i) => {
@@ -294,6 +316,7 @@ export function hojaComparacion(estado, datos, vistaDe, momento) {
  */
 export async function exportarHoja(app) {
   const { estado } = app.espacio;
+  if (estado.pares && !(await confirmarSinPar(estado))) return;
   const momento = new Date();
   const datos = datosCaso(app.espacio.caso);
   const nombre = nombreHoja(datos, momento.getTime());

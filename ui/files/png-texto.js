@@ -5,7 +5,11 @@
 // accents and symbols of Spanish names unchanged.
 import { crc32 } from "./crc32.js";
 
-/** A keyword and its text. @typedef {[clave: string, texto: string]} TextoPng */
+/**
+ * A keyword and its text; "iTXt" third writes it as UTF-8 iTXt even when it is all ASCII
+ * (a text meant for programs, which look for it there).
+ * @typedef {[clave: string, texto: string, forma?: "iTXt"]} TextoPng
+ */
 
 const FIRMA = Uint8Array.of(137, 80, 78, 71, 13, 10, 26, 10);
 /** End of the IHDR chunk: signature, length, type, 13 data bytes, CRC. */
@@ -50,11 +54,11 @@ function trozo(tipo, partes) {
  * One text chunk. A NUL would end the text early in every reader, so it becomes U+FFFD.
  * @param {TextoPng} texto
  */
-function trozoTexto([clave, texto]) {
+function trozoTexto([clave, texto, forma]) {
   comprobarClave(clave);
   const limpio = texto.replaceAll("\0", "\uFFFD");
   const cero = Uint8Array.of(0);
-  if (/^[\x01-\x7f]*$/.test(limpio)) return trozo("tEXt", [latin1(clave), cero, latin1(limpio)]);
+  if (forma !== "iTXt" && /^[\x01-\x7f]*$/.test(limpio)) return trozo("tEXt", [latin1(clave), cero, latin1(limpio)]);
   // iTXt: keyword, NUL, compression flag 0, method 0, empty language tag and translated keyword.
   return trozo("iTXt", [latin1(clave), Uint8Array.of(0, 0, 0, 0, 0), new TextEncoder().encode(limpio)]);
 }

@@ -25,7 +25,7 @@ import {
  * @typedef {import("../model/estado.js").Superposicion} Superposicion
  * @typedef {import("../model/estado.js").DatosCaso} DatosCaso
  * @typedef {Pick<Panel, "esperada" | "brillo" | "contraste" | "grises" | "rotacion" | "invertir" | "espejo" | "zoom" | "pan" | "guia" | "pantallaV1" | "color" | "marcadores">} PanelLeido
- * @typedef {{ metadatos: DatosCaso, superposicion: Superposicion, vinculadas: boolean, paneles: { A: PanelLeido, B: PanelLeido } }} SesionLeida
+ * @typedef {{ metadatos: DatosCaso, superposicion: Superposicion, vinculadas: boolean, pares: boolean, paneles: { A: PanelLeido, B: PanelLeido } }} SesionLeida
  */
 
 const CLASE = "una sesión";
@@ -55,6 +55,7 @@ export function documentoSesion(estado, datos) {
     // Keys of the program's own tools are written only when they are on, so a
     // session that does not use them reads the same everywhere.
     ...(estado.vinculadas ? { linked: true } : {}),
+    ...(estado.pares ? { pairs: true } : {}),
     panels: IDS_PANELES.map((id) => escribirPanel(estado.paneles[id])),
   };
 }
@@ -106,6 +107,7 @@ export function leerSesion(texto) {
     metadatos: leerMetadatos(datos.metadata),
     superposicion: leerSuperposicion(datos.overlay, legado),
     vinculadas: datos.linked === true,
+    pares: datos.pairs === true,
     paneles: { A: leerPanel(paneles.A ?? {}, legado), B: leerPanel(paneles.B ?? {}, legado) },
   };
 }
@@ -173,6 +175,7 @@ export function leerPanel(entrada, legado) {
 export function aplicarSesion(estado, leida) {
   Object.assign(estado.superposicion, leida.superposicion);
   estado.vinculadas = leida.vinculadas;
+  estado.pares = leida.pares;
   const porCargar = [];
   for (const id of IDS_PANELES) {
     const panel = estado.paneles[id];

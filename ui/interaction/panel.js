@@ -4,7 +4,7 @@
 import { COLORES, LIMITES } from "../model/estado.js";
 import { limitar, redondear, textoNumero } from "../model/numeros.js";
 import { ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
-import { deshacer, quitarMarcador } from "./marcadores.js";
+import { deshacer } from "./marcadores.js";
 import { sumarGiro } from "./vinculo.js";
 import { ListaFichas } from "./lista-fichas.js";
 
@@ -190,8 +190,9 @@ export class PanelVista {
    * @param {Panel} panel
    * @param {Acciones} acciones
    * @param {Superposicion} superposicion read when the mode changes, to keep the overlay title, and by a drag with Shift
+   * @param {import("./pares.js").VistaPares} pares the chips' pair classes, the pairs line, the pair under the pointer, the chips' delete
    */
-  constructor(panel, acciones, superposicion) {
+  constructor(panel, acciones, superposicion, pares) {
     this.p = panel;
     this.acciones = acciones;
     const plantilla = /** @type {HTMLTemplateElement} */ (document.getElementById("plantilla-panel"));
@@ -204,6 +205,7 @@ export class PanelVista {
     this.modo = "mover";
     this.deslizadores = crearDeslizadores(panel);
     this.superposicion = superposicion;
+    this.pares = pares;
     this.lista = new ListaFichas(this.parte("marcadores"), (m, i) => this.ficha(m, i), textoFicha);
     this.conectar();
   }
@@ -306,6 +308,14 @@ export class PanelVista {
     }
 
     this.conectarLienzo();
+
+    // The pair under the pointer, from whichever chip it is over.
+    const lista = this.parte("marcadores");
+    lista.addEventListener("pointerover", (e) => {
+      const chip = /** @type {HTMLElement | null} */ (/** @type {Element} */ (e.target).closest(".marker-chip"));
+      this.pares.resaltar(chip ? Number(chip.dataset.numero) : null);
+    });
+    lista.addEventListener("pointerleave", () => this.pares.resaltar(null));
   }
 
   conectarLienzo() {
@@ -345,6 +355,7 @@ export class PanelVista {
       }
       const { x, y } = enLienzo(e);
       acciones.cursor(p, x, y, e);
+      this.pares.sobreLienzo(p, x, y);
     });
 
     lienzo.addEventListener("pointerup", (e) => {
@@ -361,7 +372,10 @@ export class PanelVista {
       pulsacion = null;
     });
 
-    lienzo.addEventListener("pointerleave", () => acciones.sinCursor());
+    lienzo.addEventListener("pointerleave", () => {
+      acciones.sinCursor();
+      this.pares.resaltar(null);
+    });
   }
 
   /**
@@ -438,6 +452,10 @@ export class PanelVista {
    */
   listarMarcadores() {
     this.lista.mostrar(this.p.marcadores, textoSinMarcadores(this.p.id));
+    const linea = this.pares.linea(this.p);
+    const pares = this.parte("pares");
+    pares.hidden = linea === null;
+    pares.textContent = linea ?? "";
   }
 
   /** @param {Marcador} marcador @param {number} posicion */
@@ -445,6 +463,10 @@ export class PanelVista {
     const numero = posicion + 1;
     const chip = document.createElement("div");
     chip.className = "marker-chip";
+    if (this.pares.activos()) {
+      chip.classList.add(...this.pares.clases(this.p, numero));
+      chip.dataset.numero = String(numero);
+    }
 
     const disco = document.createElement("span");
     disco.className = "marker-num";
@@ -458,7 +480,7 @@ export class PanelVista {
     borrar.type = "button";
     borrar.textContent = "✕";
     borrar.title = `Eliminar el marcador ${numero}`;
-    borrar.addEventListener("click", () => quitarMarcador(this.p, posicion, this.acciones));
+    borrar.addEventListener("click", () => this.pares.quitar(this.p, posicion));
 
     chip.append(disco, texto, borrar);
     return chip;

@@ -10,6 +10,7 @@ import { pintar, prepararDibujo } from "../view/dibujo.js";
 import { cursor, prepararLupa, sinCursor } from "../view/lupa.js";
 import { cargarImagen, TITULO_CARGA } from "../intake/carga.js";
 import { exportarHoja } from "../export/hoja.js";
+import { exportarCarta } from "../export/carta.js";
 import { guardarRealzada } from "../export/realzada.js";
 import { avisar } from "../dialogos.js";
 import { PanelVista, ponerRango } from "./panel.js";
@@ -20,6 +21,7 @@ import { limpiar, marcar } from "./marcadores.js";
 import { seguirPaso } from "./vinculo.js";
 import { panVinculado, seguirSuperpuesto } from "./vinculo-superpuesto.js";
 import { empujarCapa, girarCapa, moverCapa } from "./capa-superior.js";
+import { alternarPares, crearVistaPares, seguirVentana, sincronizarPares } from "./pares.js";
 import { ATAJOS, conectarTeclado } from "./teclado.js";
 
 /**
@@ -31,6 +33,7 @@ import { ATAJOS, conectarTeclado } from "./teclado.js";
  *   controladores: { A: PanelVista, B: PanelVista },
  *   acciones: Acciones,
  *   sincronizarVista: () => void,
+ *   lienzoPares: HTMLCanvasElement,
  * }} App
  * @typedef {{ id: string, leer: () => number, escribir: (valor: number) => void, formato: (valor: number) => string }} DeslizadorSuperposicion
  */
@@ -156,6 +159,7 @@ function sincronizarVista(app) {
   const vincular = elemento("vincular");
   vincular.classList.toggle("active", estado.vinculadas);
   vincular.setAttribute("aria-pressed", String(estado.vinculadas));
+  sincronizarPares(app);
 
   const { base } = capas(estado);
   const lado = base.imagen ? ladoMayor(base.imagen) : undefined;
@@ -253,10 +257,12 @@ const BOTONES = [
   ["ver-lado", (app) => cambiarVista(app, false)],
   ["ver-superpuesta", (app) => cambiarVista(app, true)],
   ["vincular", (app) => alternarVinculo(app)],
+  ["pares", (app) => alternarPares(app)],
   ["lupa-boton", () => pulsarLupa()],
   ["exportar-json", (app) => exportarMarcadoresJson(app)],
   ["exportar-txt", (app) => exportarMarcadoresTxt(app)],
   ["exportar-png", (app) => exportarHoja(app)],
+  ["carta", (app) => exportarCarta(app)],
   ["acerca", () => mostrarAcerca()],
 ];
 
@@ -327,15 +333,16 @@ function vigilarFila(paneles) {
  */
 export function iniciar() {
   const espacio = crearEspacio();
-  const app = /** @type {App} */ ({ espacio, controladores: {} });
+  const app = /** @type {App} */ ({ espacio, controladores: {}, lienzoPares: elemento("lienzo-pares") });
   app.sincronizarVista = () => sincronizarVista(app);
   app.acciones = crearAcciones(app);
   prepararDibujo(app);
   prepararLupa(app);
 
   const paneles = elemento("paneles");
+  const pares = crearVistaPares(app);
   for (const id of IDS_PANELES) {
-    const controlador = new PanelVista(espacio.estado.paneles[id], app.acciones, espacio.estado.superposicion);
+    const controlador = new PanelVista(espacio.estado.paneles[id], app.acciones, espacio.estado.superposicion, pares);
     app.controladores[id] = controlador;
     paneles.append(controlador.raiz);
   }
@@ -346,6 +353,7 @@ export function iniciar() {
   conectarTeclado(app);
 
   vigilarLienzos(app);
+  seguirVentana(app);
   const medirFila = vigilarFila(paneles);
 
   for (const tipo of ["dragover", "drop"]) window.addEventListener(tipo, (e) => e.preventDefault());

@@ -21,9 +21,10 @@
  *   activa: boolean, superior: IdPanel, opacidad: number, rotacion: number,
  *   desplazamiento: Punto, escala: number, pantallaV1: Punto | null
  * }} Superposicion
- * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion, vinculadas: boolean }} EstadoComparacion
+ * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion, vinculadas: boolean, pares: boolean }} EstadoComparacion
  * @typedef {{ caso: string, operador: string, observacion: string }} DatosCaso
- * @typedef {{ estado: EstadoComparacion, caso: DatosCaso, hayCambios: boolean }} EspacioTrabajo
+ * @typedef {{ estado: EstadoComparacion, caso: DatosCaso, hayCambios: boolean, parResaltado: number | null }} EspacioTrabajo
+ *   `parResaltado` the number of the pair under the pointer while pairs are on (not saved)
  */
 
 /** @type {readonly IdPanel[]} */
@@ -100,6 +101,8 @@ export function crearEstado() {
     superposicion: superposicionInicial(),
     // Side by side, a drag, zoom or rotation step in one panel moves the other alike.
     vinculadas: false,
+    // Marker k of A and marker k of B are one pair: joined on screen and on the exports.
+    pares: false,
   };
 }
 
@@ -110,7 +113,7 @@ export function crearEstado() {
  * @returns {EspacioTrabajo}
  */
 export function crearEspacio() {
-  return { estado: crearEstado(), caso: { caso: "", operador: "", observacion: "" }, hayCambios: false };
+  return { estado: crearEstado(), caso: { caso: "", operador: "", observacion: "" }, hayCambios: false, parResaltado: null };
 }
 
 /** The keys of the case data, in the case bar's order. */

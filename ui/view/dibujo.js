@@ -15,6 +15,7 @@ import { capasVisibles } from "./geometria.js";
 import { FUENTE_MONO, FUENTE_TEXTO } from "./forma.js";
 import { elegirPintor } from "./pintor.js";
 import { PINTOR_2D, dibujarCapa, dibujarCapas, dibujarMarcadores } from "./pintor-2d.js";
+import { dibujarAnillos, dibujarLineasPares, zonaLineas } from "./pares.js";
 
 export { FUENTE_MONO, FUENTE_TEXTO, dibujarCapa, dibujarCapas, dibujarMarcadores };
 
@@ -29,7 +30,8 @@ export { FUENTE_MONO, FUENTE_TEXTO, dibujarCapa, dibujarCapas, dibujarMarcadores
  * @typedef {{ lienzo: HTMLCanvasElement, lienzoImagen?: HTMLCanvasElement, vista(): Vista }} ControladorLienzo
  *   `lienzo` takes the 2D drawing (guide, badges, hints) and the input;
  *   `lienzoImagen`, stacked exactly under it, shows the images and markers drawn on the GPU
- * @typedef {{ espacio: EspacioTrabajo, controladores: { A: ControladorLienzo, B: ControladorLienzo } }} ContextoDibujo
+ * @typedef {{ espacio: EspacioTrabajo, controladores: { A: ControladorLienzo, B: ControladorLienzo }, lienzoPares?: HTMLCanvasElement }} ContextoDibujo
+ *   `lienzoPares` lies over the whole window and shows, while it is not hidden, the lines between pairs
  */
 
 const COLOR_PISTA = "#9aa7b8";
@@ -96,8 +98,38 @@ function redibujar() {
     const superficie = lienzo.getContext("2d");
     superficie.setTransform(razon, 0, 0, razon, 0, 0);
     dibujarPanel(superficie, estado, estado.paneles[id], vista, pintorDePanel(id), razon);
+    if (estado.pares) dibujarAnillos(superficie, estado, capasVisibles(estado, id, vista), app.espacio.parResaltado);
   }
+  if (app.lienzoPares && !app.lienzoPares.hidden) dibujarLineas(app.lienzoPares, razon);
   trasRedibujo();
+}
+
+/**
+ * The lines between pairs on the canvas over the window, in window coordinates,
+ * from each panel's own layer and where its canvas lies now.
+ * @param {HTMLCanvasElement} lienzo @param {number} razon
+ */
+function dibujarLineas(lienzo, razon) {
+  const { estado } = app.espacio;
+  const ancho = Math.round(lienzo.clientWidth * razon);
+  const alto = Math.round(lienzo.clientHeight * razon);
+  if (lienzo.width !== ancho || lienzo.height !== alto) {
+    lienzo.width = ancho;
+    lienzo.height = alto;
+  }
+  const superficie = lienzo.getContext("2d");
+  superficie.setTransform(1, 0, 0, 1, 0, 0);
+  superficie.clearRect(0, 0, lienzo.width, lienzo.height);
+  superficie.setTransform(razon, 0, 0, razon, 0, 0);
+  const [a, b] = IDS_PANELES.map((id) => {
+    const controlador = app.controladores[id];
+    const vista = controlador.vista();
+    const capa = capasVisibles(estado, id, vista).find((c) => c.panel === estado.paneles[id]);
+    const r = controlador.lienzo.getBoundingClientRect();
+    const caja = { x: r.left + controlador.lienzo.clientLeft, y: r.top + controlador.lienzo.clientTop, ancho: vista.ancho, alto: vista.alto };
+    return { caja, par: capa && { capa, x: caja.x, y: caja.y, escala: 1 } };
+  });
+  if (a.par && b.par) dibujarLineasPares(superficie, a.par, b.par, zonaLineas(a.caja, b.caja));
 }
 
 /**

@@ -64,3 +64,10 @@ test("Python's imaging library reads the texts", () => {
   const leido = JSON.parse(execFileSync("/usr/bin/python3", ["-c", programa], { input: salida }).toString());
   assert.deepEqual(leido, Object.fromEntries(PARES));
 });
+
+test("a text asked for as iTXt goes into iTXt even when it is plain ASCII", () => {
+  const json = '[{"panel":"A","numero":1}]';
+  const salida = conTextos(pngPequeno(), [["Software", "x"], ["VELDORANTIKA-carta", json, "iTXt"]]);
+  assert.deepEqual(trozos(salida).map((t) => t.tipo), ["IHDR", "tEXt", "iTXt", "IDAT", "IEND"]);
+  assert.deepEqual(textos(salida), [["Software", "x"], ["VELDORANTIKA-carta", json]]);
+});
