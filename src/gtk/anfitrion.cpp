@@ -1,6 +1,7 @@
 #include "gtk/anfitrion.h"
 
 #include <glib-unix.h>
+#include <gdk/x11/gdkx.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -25,6 +26,27 @@ namespace {
 using nucleo::Respuesta;
 
 constexpr const char* RUTA_ICONOS = "/com/veldorantika/print/icons/hicolor";
+
+// The work area of the monitor the window opens on, in layout pixels: on X11
+// the primary monitor less its panels; elsewhere the first monitor's whole
+// geometry. Zero when there is no monitor to ask.
+GdkRectangle areaDeTrabajo() {
+  GdkRectangle area{0, 0, 0, 0};
+  GdkDisplay* pantalla = gdk_display_get_default();
+  if (!pantalla) return area;
+  if (GDK_IS_X11_DISPLAY(pantalla)) {
+    if (GdkMonitor* primario = gdk_x11_display_get_primary_monitor(pantalla)) {
+      gdk_x11_monitor_get_workarea(primario, &area);
+      return area;
+    }
+  }
+  GListModel* monitores = gdk_display_get_monitors(pantalla);
+  if (g_list_model_get_n_items(monitores) == 0) return area;
+  auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitores, 0));
+  gdk_monitor_get_geometry(monitor, &area);
+  g_object_unref(monitor);
+  return area;
+}
 
 void finalizar(WebKitURISchemeRequest* pedido, Respuesta respuesta) {
   // The answer's bytes move into GBytes without a copy.
@@ -181,6 +203,8 @@ void Anfitrion::fallarInicio(const std::string& descripcion) {
 
 void Anfitrion::crearVentana() {
   if (ventana_) return;
+  const GdkRectangle area = areaDeTrabajo();
+  tamano_ = nucleo::tamanoEnArea(nucleo::VENTANA_PRINCIPAL, area.width, area.height);
   registrarEsquemas();
   // Nothing of the web view's own is stored on disk.
   sesion_ = webkit_network_session_new_ephemeral();
@@ -220,10 +244,9 @@ void Anfitrion::crearVista() {
                                         "user-content-manager", contenido, nullptr));
   g_object_unref(contenido);
   GtkWidget* widget = GTK_WIDGET(vista_);
-  const auto& config = nucleo::VENTANA_PRINCIPAL;
   // GTK 4 has no minimum size for a window: the window cannot become smaller
   // than its content, so the web view carries the minimum inner size.
-  gtk_widget_set_size_request(widget, config.anchoMinimo, config.altoMinimo);
+  gtk_widget_set_size_request(widget, tamano_.anchoMinimo, tamano_.altoMinimo);
   gtk_widget_set_hexpand(widget, TRUE);
   gtk_widget_set_vexpand(widget, TRUE);
   apagarPellizco(widget);
@@ -278,7 +301,8 @@ void Anfitrion::abrirVentana() {
   gtk_window_set_application(ventana_, aplicacion_);
   gtk_window_set_title(ventana_, std::string(config.titulo).c_str());
   gtk_window_set_icon_name(ventana_, std::string(nucleo::ID_APLICACION).c_str());
-  gtk_window_set_default_size(ventana_, config.ancho, config.alto);
+  gtk_window_set_default_size(ventana_, tamano_.ancho, tamano_.alto);
+  if (tamano_.maximizada) gtk_window_maximize(ventana_);
   gtk_window_set_resizable(ventana_, TRUE);
   gtk_window_set_child(ventana_, GTK_WIDGET(vista_));
   g_signal_connect(ventana_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer yo) -> gboolean {

@@ -9,6 +9,7 @@
 
 #include "core/puente.h"
 #include "core/trabajadores.h"
+#include "core/ventana.h"
 #include "posix/archivos.h"
 
 namespace veldorantika::gtk {
@@ -53,6 +54,8 @@ class Anfitrion final : public nucleo::Ventanas {
   WebKitNetworkSession* sesion_ = nullptr;
   GtkWindow* ventana_ = nullptr;
   WebKitWebView* vista_ = nullptr;
+  // The window's sizes on the screen it opens on (crearVentana).
+  nucleo::TamanoVentana tamano_{};
   bool cargada_ = false;
   bool fallaInicio_ = false;
   std::unique_ptr<nucleo::Puente> puente_;
