@@ -92,6 +92,8 @@ test("linked, wheel, slider, drag and keys move both prints as one picture, stop
   });
   await paso("arrow key", async () => {
     const s = (await sesionGuardada(pagina)).panels[0].panX;
+    // The arrows are the panel's with the pointer over its canvas.
+    await pagina.mouse.move(caja.cx, caja.cy);
     await pagina.keyboard.press("ArrowLeft");
     const t = (await sesionGuardada(pagina)).panels[0].panX;
     assert.ok(t < s, "the left arrow panned");
@@ -178,6 +180,7 @@ test("Shift-drag moves the top layer with the pointer, Shift+arrows by one base 
     for (const p of corridas) assert.ok(p.distancia < 0.5, `linked ${vinculadas}: ${JSON.stringify(p)}`);
 
     const pixel = (await valor(pagina, "A", "zoom")) === "100%" ? 1 : 2;
+    await pagina.mouse.move(caja.cx, caja.cy);
     for (const tecla of ["Shift+ArrowRight", "Shift+ArrowUp", "Shift+ArrowUp", "Alt+ArrowRight", "Alt+ArrowRight", "Alt+ArrowUp", "Alt+ArrowLeft"]) {
       await pagina.keyboard.press(tecla);
     }
@@ -187,6 +190,7 @@ test("Shift-drag moves the top layer with the pointer, Shift+arrows by one base 
     assert.equal(empujada.overlay.rotation, antes.overlay.rotation + 0.2, "two tenths of a degree");
     assert.equal(await pagina.locator("#sup-rotacion-valor").textContent(), `${textoNumero(antes.overlay.rotation + 0.2)}°`, "the slider's label follows");
     assert.deepEqual(empujada.panels.map((p) => [p.panX, p.panY, p.zoom]), antes.panels.map((p) => [p.panX, p.panY, p.zoom]));
+    await pagina.mouse.move(caja.cx, caja.cy);
     await pagina.keyboard.press("Shift+ArrowLeft");
     assert.equal(await pedirCierre(pagina), "Hay cambios sin guardar", "a nudge is a reported change");
     await pagina.keyboard.press("Escape");
@@ -195,6 +199,7 @@ test("Shift-drag moves the top layer with the pointer, Shift+arrows by one base 
   // Without Shift or Alt the keys and the drag pan the print as before.
   await pagina.mouse.click(caja.cx, caja.cy);
   const antes = await sesionGuardada(pagina);
+  await pagina.mouse.move(caja.cx, caja.cy);
   await pagina.keyboard.press("ArrowRight");
   const despues = await sesionGuardada(pagina);
   assert.deepEqual(despues.overlay, antes.overlay);

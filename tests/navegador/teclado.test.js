@@ -50,7 +50,9 @@ test("each shortcut acts once on the panel last used, as its control does", asyn
     assert.deepEqual(await ver(), es, tecla);
   }
 
-  // The arrows move the image 20 layout pixels: its pan by 20 ÷ its fit.
+  // With the pointer over a panel's canvas, the arrows move the image 20
+  // layout pixels: its pan by 20 ÷ its fit.
+  await pagina.mouse.move(caja.cx, caja.cy);
   await pagina.keyboard.press("ArrowRight");
   await pagina.keyboard.press("ArrowRight");
   await pagina.keyboard.press("ArrowUp");
@@ -150,4 +152,40 @@ test("no shortcut acts while typing in a field, in a list, or with a dialog open
   assert.equal(await pulsado(pagina, enPanel("A", "invertir")), true);
   assert.deepEqual(errores, []);
   await contexto.close();
+});
+
+test("the arrows pan only with the pointer over a panel's canvas or the focus in a panel; elsewhere they scroll the page", async () => {
+  const encima = (selector) => async (pagina) => {
+    const caja = await pagina.locator(selector).boundingBox();
+    await pagina.mouse.move(caja.x + 5, caja.y + 5);
+  };
+  const sobreLienzoB = async (pagina) => {
+    const caja = await cajaLienzo(pagina, "B");
+    await pagina.mouse.click(caja.cx, caja.cy);
+    await pagina.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
+  };
+  const casos = [
+    { caso: "focus on ▥ Lado a lado, pointer over the header", preparar: [(p) => p.focus("#ver-lado"), encima(".brand")], panel: null },
+    { caso: "nothing focused, pointer over the case bar", preparar: [encima("label[for=caso]")], panel: null },
+    { caso: "pointer over B's canvas", preparar: [sobreLienzoB], panel: 1 },
+    { caso: "focus on B's invert button, pointer over the header", preparar: [sobreLienzoB, (p) => p.focus(enPanel("B", "invertir")), encima(".brand")], panel: 1 },
+  ];
+  for (const { caso, preparar, panel } of casos) {
+    const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base, { ancho: 1400, alto: 760 });
+    for (const id of ["A", "B"]) await cargarImagen(pagina, id, { ancho: 300, alto: 200 });
+    for (const paso of preparar) await paso(pagina);
+    await pagina.keyboard.press("ArrowDown");
+    await pagina.keyboard.press("ArrowDown");
+    if (panel === null) {
+      await pagina.waitForFunction(() => window.scrollY > 0);
+      assert.equal(await pedirCierre(pagina), "cerrada", `${caso}: nothing changed`);
+    } else {
+      await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo))));
+      assert.equal(await pagina.evaluate(() => window.scrollY), 0, `${caso}: the page did not scroll`);
+      const s = await sesionGuardada(pagina);
+      assert.ok(s.panels[panel].panY > 0 && s.panels[1 - panel].panY === 0, `${caso}: ${s.panels.map((p) => p.panY)}`);
+    }
+    assert.deepEqual(errores, []);
+    await contexto.close();
+  }
 });

@@ -3,7 +3,9 @@
 // or rolled the wheel on, or one of whose controls was used; panel A at start,
 // and always panel A in the overlay view, where panel B is hidden. No shortcut
 // acts while a dialog is open or a text field or a list has the focus; a
-// focused slider keeps its own arrow keys.
+// focused slider keeps its own arrow keys. The arrows are the panels' only
+// while the pointer is over a panel's canvas or the focus is inside a panel:
+// elsewhere they scroll the page, as the web view does.
 import { PASO_GIRO_CAPA } from "./capa-superior.js";
 
 /**
@@ -99,6 +101,13 @@ function teclaDelFoco(foco, tecla) {
   return !ENTRADAS_SIN_TEXTO.has(foco.type);
 }
 
+/** Whether the arrow keys are for the panels now: the pointer over a panel's canvas, or the focus in a panel. */
+function flechasDePanel() {
+  const foco = document.activeElement;
+  if (foco instanceof Element && foco.closest("section.panel")) return true;
+  return document.querySelector('section.panel [data-parte="lienzo"]:hover') !== null;
+}
+
 /**
  * The top layer's key of a press with exactly Shift or exactly Alt, or null.
  * @param {KeyboardEvent} e @param {string} tecla lower case
@@ -120,6 +129,7 @@ function atajoDe(e, superpuesta) {
   if (document.querySelector("dialog[open]")) return null;
   const tecla = e.key.toLowerCase();
   if (teclaDelFoco(document.activeElement, tecla)) return null;
+  if (tecla.startsWith("arrow") && !flechasDePanel()) return null;
   const capa = superpuesta ? atajoCapa(e, tecla) : null;
   if (capa) return capa;
   if (e.altKey) return null;
