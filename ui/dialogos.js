@@ -144,7 +144,7 @@ export function pedirTexto(titulo, texto, placeholder) {
  * @param {"primary" | "danger" | undefined} tipo
  * @param {() => void} alPulsar
  */
-function boton(texto, tipo, alPulsar) {
+export function boton(texto, tipo, alPulsar) {
   const b = document.createElement("button");
   b.type = "button";
   b.textContent = texto;
@@ -154,7 +154,7 @@ function boton(texto, tipo, alPulsar) {
 }
 
 /** @param {...HTMLButtonElement} botones */
-function pie(...botones) {
+export function pie(...botones) {
   const fila = document.createElement("div");
   fila.className = "dialogo-pie";
   fila.append(...botones);

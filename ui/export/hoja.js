@@ -10,6 +10,7 @@ import { redondear, textoNumero } from "../model/numeros.js";
 import { FUENTE_MONO, FUENTE_TEXTO, dibujarCapas, porcentaje } from "../view/dibujo.js";
 import { capasVisibles } from "../view/geometria.js";
 import { dibujarLineasPares, zonaLineas } from "../view/pares.js";
+import { dibujarBarraVista } from "../view/escala.js";
 import { textosProcedencia } from "./procedencia.js";
 import { confirmarSinPar } from "./sin-par.js";
 
@@ -239,7 +240,10 @@ function dibujarCajaPanel(superficie, estado, caja, yP, vista) {
     superficie.clip();
     superficie.fillStyle = COLORES_HOJA.area;
     superficie.fillRect(0, 0, vista.ancho, vista.alto);
-    dibujarCapas(superficie, capasVisibles(estado, caja.panel.id, vista), true);
+    const lista = capasVisibles(estado, caja.panel.id, vista);
+    dibujarCapas(superficie, lista, true);
+    // The view's scale bar, replayed with the view: it keeps its length against the print.
+    dibujarBarraVista(superficie, estado, caja.panel.id, vista, lista);
   } else {
     // A canvas without size has nothing to replay: the area is shown empty.
     superficie.fillStyle = COLORES_HOJA.area;

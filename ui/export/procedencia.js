@@ -1,8 +1,9 @@
 // Provenance written into every exported PNG as text chunks: the program and
 // its version, the moment of the export, and the file name and SHA-256 of each
-// image that the export shows. Keywords follow the registered PNG ones where
+// image that the export shows, with its resolution where the examiner set one. Keywords follow the registered PNG ones where
 // there is one and the keys of the session file otherwise.
 import { anfitrion } from "../anfitrion.js";
+import { textoResolucion } from "../model/escala.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -38,6 +39,7 @@ export async function textosProcedencia(momento, paneles) {
     const { nombre, sha256 } = panel.imagen.identidad;
     textos.push([`fileName${panel.id}`, nombre]);
     if (sha256) textos.push([`sha256${panel.id}`, sha256]);
+    if (panel.resolucion) textos.push([`resolution${panel.id}`, textoResolucion(panel.resolucion)]);
   }
   return textos;
 }

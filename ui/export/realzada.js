@@ -1,6 +1,7 @@
 // The enhanced image: a panel's image with its brightness, contrast, grayscale,
 // inversion, mirror and rotation applied, at the image's own resolution, as a new PNG.
 // The view's zoom and pan, the guide, the markers and the overlay play no part.
+// A panel with a resolution adds its scale bar at the lower left.
 import { nombreRealzada } from "../files/nombres.js";
 import { exportarPng } from "../guardar.js";
 import { avisar } from "../dialogos.js";
@@ -8,6 +9,8 @@ import { redondear } from "../model/numeros.js";
 import { dibujarCapa } from "../view/dibujo.js";
 import { imagenFiltrada, pixelesFiltrados } from "../view/filtro.js";
 import { textosProcedencia } from "./procedencia.js";
+import { MM_POR_PULGADA } from "../model/escala.js";
+import { dibujarBarra } from "../view/escala.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -130,7 +133,21 @@ export function imagenRealzada(panel) {
     if (panel.espejo) t.espejo = true;
     dibujarCapa(superficie, { panel, imagen, t, opacidad: 1 });
   }
+  if (panel.resolucion) {
+    // One image pixel is one pixel here; the bar's strokes and label grow with the picture.
+    superficie.setTransform(1, 0, 0, 1, 0, 0);
+    dibujarBarra(superficie, panel.resolucion.ppi / MM_POR_PULGADA, ancho, alto, unidadBarra(ancho, alto));
+  }
   return lienzo;
+}
+
+/**
+ * How much larger than on screen the enhanced image's scale bar is drawn, so
+ * that it reads at the picture's own size: 1 up to 400 pixels on the shorter side.
+ * @param {number} ancho @param {number} alto
+ */
+export function unidadBarra(ancho, alto) {
+  return Math.max(1, Math.min(ancho, alto) / 400);
 }
 
 /**

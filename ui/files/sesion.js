@@ -4,6 +4,7 @@
 // positions kept aside until the panel's image gives them a scale. The user's
 // flows of saving and opening are in ui/interaction/sesion.js.
 import { IDS_PANELES, LIMITES, mismaIdentidad } from "../model/estado.js";
+import { resolucion } from "../model/escala.js";
 import { ErrorArchivo } from "./errores.js";
 import { NOMBRE_APLICACION, escribirIdentidad, escribirMarcadores, escribirMetadatos, textoJson } from "./escritura.js";
 import {
@@ -24,13 +25,16 @@ import {
  * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("../model/estado.js").Superposicion} Superposicion
  * @typedef {import("../model/estado.js").DatosCaso} DatosCaso
- * @typedef {Pick<Panel, "esperada" | "brillo" | "contraste" | "grises" | "rotacion" | "invertir" | "espejo" | "zoom" | "pan" | "guia" | "pantallaV1" | "color" | "marcadores">} PanelLeido
+ * @typedef {Pick<Panel, "esperada" | "brillo" | "contraste" | "grises" | "rotacion" | "invertir" | "espejo" | "zoom" | "pan" | "guia" | "pantallaV1" | "color" | "marcadores" | "resolucion">} PanelLeido
  * @typedef {{ metadatos: DatosCaso, superposicion: Superposicion, vinculadas: boolean, pares: boolean, paneles: { A: PanelLeido, B: PanelLeido } }} SesionLeida
  */
 
 const CLASE = "una sesión";
 const RANGO_UNIDAD = Object.freeze({ min: 0, max: 1 });
 const TIPOS_GUIA = Object.freeze(["h", "v", "angle"]);
+/** A resolution's source as the file names it, and as the model does. */
+const FUENTES_RESOLUCION = Object.freeze({ file: "archivo", typed: "escrita", ruler: "regla" });
+const CLAVES_FUENTE = Object.freeze({ archivo: "file", escrita: "typed", regla: "ruler" });
 
 /**
  * The session document of the workspace and the case data, keys in file order.
@@ -81,7 +85,19 @@ function escribirPanel(panel) {
     guideOffsetY: panel.guia.desplazamiento,
     markerColor: panel.color,
     markers: escribirMarcadores(panel),
+    ...(panel.resolucion ? { resolution: { ppi: panel.resolucion.ppi, source: CLAVES_FUENTE[panel.resolucion.fuente] } } : {}),
   };
+}
+
+/**
+ * A panel's `resolution`: its ppi above 0 and at most the largest taken, an
+ * unknown source read as typed; none when there is no positive number.
+ * @param {unknown} valor
+ */
+export function leerResolucion(valor) {
+  if (!esObjeto(valor) || typeof valor.ppi !== "number" || !Number.isFinite(valor.ppi)) return null;
+  const clave = typeof valor.source === "string" && Object.hasOwn(FUENTES_RESOLUCION, valor.source) ? valor.source : "typed";
+  return resolucion(valor.ppi, FUENTES_RESOLUCION[/** @type {keyof typeof FUENTES_RESOLUCION} */ (clave)]);
 }
 
 /**
@@ -162,6 +178,7 @@ export function leerPanel(entrada, legado) {
     pantallaV1: pendiente ? { pan, guia: desplazamiento } : null,
     color: colorValido(entrada.markerColor),
     marcadores: leerMarcadores(entrada.markers),
+    resolucion: leerResolucion(entrada.resolution),
   };
 }
 

@@ -8,6 +8,7 @@ import { PRESUPUESTO_MS, archivoEntero, ceder, medidasAdmitidas, medidasDeclarad
 import { preguntaMarcadores, decisionDeRespuesta } from "./preguntas.js";
 import { instalarImagen } from "./instalar.js";
 import { MAX_BYTES_IMAGEN, textoDemasiadoGrande } from "./tamano.js";
+import { resolucionDeclarada } from "./resolucion.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -52,7 +53,11 @@ export async function abrirImagen(archivo) {
     await avisar(TITULO_CARGA, `${archivo.name}\nEl archivo está dañado o incompleto.`);
     return null;
   }
-  return { identidad: { nombre: archivo.name, sha256: decodificada.resumen }, mapa: decodificada.mapa };
+  return {
+    identidad: { nombre: archivo.name, sha256: decodificada.resumen },
+    mapa: decodificada.mapa,
+    ppiArchivo: resolucionDeclarada(bytes, mime),
+  };
 }
 
 /**

@@ -1,11 +1,13 @@
 // Puts a decoded image into a panel once every question about it has been answered.
 import { convertirPantallaV1 } from "../view/geometria.js";
+import { soltarHerramientas } from "../model/escala.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("../model/estado.js").Identidad} Identidad
  * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
- * @typedef {{ identidad: Identidad, mapa: ImageBitmap }} ImagenAbierta
+ * @typedef {{ identidad: Identidad, mapa: ImageBitmap, ppiArchivo?: number | null }} ImagenAbierta
+ *   `ppiArchivo`: the resolution the file declares, if any
  * @typedef {{
  *   espacio: EspacioTrabajo,
  *   controladores: { A: { vista(): { ancho: number, alto: number } } },
@@ -21,8 +23,11 @@ import { convertirPantallaV1 } from "../view/geometria.js";
  * @param {"conservar" | "borrar"} decision what happens to the panel's markers
  * @param {boolean} esLaEsperada the image is the one a session or marker file expects here
  */
-export function instalarImagen(app, panel, { identidad, mapa }, decision, esLaEsperada) {
+export function instalarImagen(app, panel, { identidad, mapa, ppiArchivo = null }, decision, esLaEsperada) {
   if (!esLaEsperada) {
+    // Another print: its scale is its own, and a tool's points on the old one mean nothing.
+    panel.resolucion = null;
+    soltarHerramientas(app.espacio, panel.id);
     panel.zoom = 1;
     panel.pan.x = 0;
     panel.pan.y = 0;
@@ -34,7 +39,7 @@ export function instalarImagen(app, panel, { identidad, mapa }, decision, esLaEs
     app.espacio.hayCambios = true;
   }
   if (panel.imagen && "close" in panel.imagen.fuente) panel.imagen.fuente.close();
-  panel.imagen = { identidad, fuente: mapa, ancho: mapa.width, alto: mapa.height };
+  panel.imagen = { identidad, fuente: mapa, ancho: mapa.width, alto: mapa.height, ...(ppiArchivo ? { ppiArchivo } : {}) };
   panel.esperada = null;
   convertirPantallaV1(app.espacio.estado, app.controladores.A.vista());
   app.sincronizarVista();

@@ -13,7 +13,7 @@ import { ListaFichas } from "./lista-fichas.js";
  * @typedef {import("../model/estado.js").Superposicion} Superposicion
  * @typedef {import("../model/estado.js").Marcador} Marcador
  * @typedef {{ ancho: number, alto: number }} Vista
- * @typedef {"mover" | "marcar"} Modo
+ * @typedef {"mover" | "marcar" | "medir"} Modo
  * @typedef {{
  *   cambio: () => void,
  *   cambioMarcadores: () => void,
@@ -26,6 +26,9 @@ import { ListaFichas } from "./lista-fichas.js";
  *   empujarCapa: (dx: number, dy: number) => void,
  *   girarCapa: (grados: number) => void,
  *   seguir: (panel: Panel, paso: import("./vinculo.js").Paso) => void,
+ *   regla: (panel: Panel) => boolean,
+ *   clicRegla: (panel: Panel, x: number, y: number) => unknown,
+ *   medir: (panel: Panel, x: number, y: number) => void,
  *   cursor: (panel: Panel, x: number, y: number, evento: PointerEvent) => void,
  *   sinCursor: () => void,
  * }} Acciones
@@ -260,6 +263,7 @@ export class PanelVista {
 
     this.alPulsar("modo-mover", () => this.cambiarModo("mover"));
     this.alPulsar("modo-marcar", () => this.cambiarModo("marcar"));
+    this.alPulsar("modo-medir", () => this.cambiarModo("medir"));
     this.alPulsar("guia", () => {
       p.guia.activa = !p.guia.activa;
       informar();
@@ -347,7 +351,9 @@ export class PanelVista {
     lienzo.addEventListener("pointermove", (e) => {
       if (pulsacion) {
         const { dx, dy } = pulsacion.mover(e.clientX, e.clientY);
-        if (this.modo === "mover" || !pulsacion.esClic) {
+        // A press that places a point is a click until it travels further; in move mode it drags at once.
+        const tomaPuntos = this.modo !== "mover" || acciones.regla(p);
+        if (!tomaPuntos || !pulsacion.esClic) {
           // In the overlay view Shift drags the top layer instead of the picture.
           if (e.shiftKey && this.superposicion.activa) acciones.moverCapa(p, dx, dy);
           else acciones.arrastrar(p, dx, dy);
@@ -362,10 +368,11 @@ export class PanelVista {
       if (!pulsacion) return;
       const clic = pulsacion.esClic;
       pulsacion = null;
-      if (this.modo === "marcar" && clic) {
-        const { x, y } = enLienzo(e);
-        acciones.marcar(p, x, y);
-      }
+      if (!clic) return;
+      const { x, y } = enLienzo(e);
+      if (acciones.regla(p)) acciones.clicRegla(p, x, y);
+      else if (this.modo === "marcar") acciones.marcar(p, x, y);
+      else if (this.modo === "medir") acciones.medir(p, x, y);
     });
 
     lienzo.addEventListener("pointercancel", () => {
@@ -432,11 +439,12 @@ export class PanelVista {
 
     marcarPulsado(this.parte("modo-mover"), this.modo === "mover");
     marcarPulsado(this.parte("modo-marcar"), this.modo === "marcar");
+    marcarPulsado(this.parte("modo-medir"), this.modo === "medir");
     marcarPulsado(this.parte("guia"), p.guia.activa);
     marcarPulsado(this.parte("invertir"), p.invertir);
     marcarPulsado(this.parte("espejo"), p.espejo);
 
-    this.parte("marco").classList.toggle("mode-mark", this.modo === "marcar");
+    this.parte("marco").classList.toggle("mode-mark", this.modo === "marcar" || this.modo === "medir");
     this.parte("guia-caja").classList.toggle("visible", p.guia.activa);
     for (const punto of this.parte("colores").querySelectorAll(".color-dot")) {
       punto.classList.toggle("selected", /** @type {HTMLElement} */ (punto).dataset.color === p.color);

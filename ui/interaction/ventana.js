@@ -23,6 +23,8 @@ import { panVinculado, seguirSuperpuesto } from "./vinculo-superpuesto.js";
 import { empujarCapa, girarCapa, moverCapa } from "./capa-superior.js";
 import { alternarPares, crearVistaPares, seguirVentana, sincronizarPares } from "./pares.js";
 import { ATAJOS, conectarTeclado } from "./teclado.js";
+import { clicRegla, conectarEscala, medir, sincronizarEscala, tomandoRegla } from "./escala.js";
+import { soltarHerramientas } from "../model/escala.js";
 
 /**
  * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
@@ -136,6 +138,9 @@ function crearAcciones(app) {
       if (girarCapa(espacio.estado, grados)) informar();
     },
     seguir: (panel, paso) => seguirSuperpuesto(espacio.estado, panel, paso) || seguirPaso(espacio.estado, panel, paso),
+    regla: (panel) => tomandoRegla(app, panel),
+    clicRegla: (panel, x, y) => clicRegla(app, panel, x, y),
+    medir: (panel, x, y) => medir(app, panel, x, y),
     cursor,
     sinCursor,
   };
@@ -180,12 +185,15 @@ function sincronizarVista(app) {
 
   app.controladores.A.sincronizar(superpuesta);
   app.controladores.B.sincronizar(false);
+  sincronizarEscala(app);
   pintar();
 }
 
 /** @param {App} app @param {boolean} superpuesta */
 function cambiarVista(app, superpuesta) {
   app.espacio.estado.superposicion.activa = superpuesta;
+  // A tool's points belong to the canvas they were taken on, which the other view lays out anew.
+  soltarHerramientas(app.espacio);
   app.sincronizarVista();
 }
 
@@ -351,6 +359,7 @@ export function iniciar() {
   conectarCaso(app);
   conectarCabecera(app);
   conectarTeclado(app);
+  conectarEscala(app);
 
   vigilarLienzos(app);
   seguirVentana(app);

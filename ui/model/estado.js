@@ -2,10 +2,12 @@
 // data of the case bar and the unsaved-changes flag. There is one workspace for the life of the window; its
 // objects are changed in place, never replaced, because controllers and layers
 // refer to them by identity.
+import { herramientasIniciales } from "./escala.js";
 
 /**
  * @typedef {{ nombre: string, sha256: string | null }} Identidad
- * @typedef {{ identidad: Identidad, fuente: ImageBitmap | HTMLCanvasElement | OffscreenCanvas, ancho: number, alto: number }} ImagenCargada
+ * @typedef {{ identidad: Identidad, fuente: ImageBitmap | HTMLCanvasElement | OffscreenCanvas, ancho: number, alto: number, ppiArchivo?: number | null }} ImagenCargada
+ *   `ppiArchivo`: the resolution the file declares, only offered to the examiner
  * @typedef {{ x: number, y: number }} Punto
  * @typedef {{ activa: boolean, tipo: "h" | "v" | "angle", angulo: number, desplazamiento: number }} Guia
  * @typedef {{ nx: number, ny: number, color: string, nota: string }} Marcador
@@ -15,7 +17,7 @@
  *   id: IdPanel, titulo: string, imagen: ImagenCargada | null, esperada: Identidad | null,
  *   brillo: number, contraste: number, grises: number, rotacion: number, invertir: boolean, espejo: boolean,
  *   zoom: number, pan: Punto, guia: Guia, pantallaV1: PantallaV1Panel | null,
- *   color: string, marcadores: Marcador[]
+ *   color: string, marcadores: Marcador[], resolucion: import("./escala.js").Resolucion | null
  * }} Panel
  * @typedef {{
  *   activa: boolean, superior: IdPanel, opacidad: number, rotacion: number,
@@ -23,7 +25,7 @@
  * }} Superposicion
  * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion, vinculadas: boolean, pares: boolean }} EstadoComparacion
  * @typedef {{ caso: string, operador: string, observacion: string }} DatosCaso
- * @typedef {{ estado: EstadoComparacion, caso: DatosCaso, hayCambios: boolean, parResaltado: number | null }} EspacioTrabajo
+ * @typedef {{ estado: EstadoComparacion, caso: DatosCaso, hayCambios: boolean, parResaltado: number | null, herramientas: import("./escala.js").Herramientas }} EspacioTrabajo
  *   `parResaltado` the number of the pair under the pointer while pairs are on (not saved)
  */
 
@@ -78,6 +80,8 @@ export function panelInicial(id) {
     pantallaV1: null,
     color: COLOR_INICIAL,
     marcadores: [],
+    // The print's scale, set by the examiner; none until then.
+    resolucion: null,
   };
 }
 
@@ -108,12 +112,19 @@ export function crearEstado() {
 
 /**
  * The workspace of one window: the state and, beside it, the case data as the
- * case bar's three fields hold them (the window keeps fields and data alike)
- * and the unsaved-changes flag.
+ * case bar's three fields hold them (the window keeps fields and data alike),
+ * the unsaved-changes flag, and the two-click tools of the panel canvases,
+ * which are never saved.
  * @returns {EspacioTrabajo}
  */
 export function crearEspacio() {
-  return { estado: crearEstado(), caso: { caso: "", operador: "", observacion: "" }, hayCambios: false, parResaltado: null };
+  return {
+    estado: crearEstado(),
+    caso: { caso: "", operador: "", observacion: "" },
+    hayCambios: false,
+    parResaltado: null,
+    herramientas: herramientasIniciales(),
+  };
 }
 
 /** The keys of the case data, in the case bar's order. */

@@ -16,6 +16,7 @@ import { FUENTE_MONO, FUENTE_TEXTO } from "./forma.js";
 import { elegirPintor } from "./pintor.js";
 import { PINTOR_2D, dibujarCapa, dibujarCapas, dibujarMarcadores } from "./pintor-2d.js";
 import { dibujarAnillos, dibujarLineasPares, zonaLineas } from "./pares.js";
+import { dibujarBarraVista, dibujarHerramienta } from "./escala.js";
 
 export { FUENTE_MONO, FUENTE_TEXTO, dibujarCapa, dibujarCapas, dibujarMarcadores };
 
@@ -99,6 +100,8 @@ function redibujar() {
     superficie.setTransform(razon, 0, 0, razon, 0, 0);
     dibujarPanel(superficie, estado, estado.paneles[id], vista, pintorDePanel(id), razon);
     if (estado.pares) dibujarAnillos(superficie, estado, capasVisibles(estado, id, vista), app.espacio.parResaltado);
+    dibujarBarraVista(superficie, estado, id, vista);
+    dibujarHerramienta(superficie, estado, id, vista, app.espacio.herramientas[id]);
   }
   if (app.lienzoPares && !app.lienzoPares.hidden) dibujarLineas(app.lienzoPares, razon);
   trasRedibujo();

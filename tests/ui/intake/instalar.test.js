@@ -140,3 +140,22 @@ test("the window is synchronised once, after the panel holds its new image", () 
   assert.equal(visto.esperada, null);
   assert.deepEqual(visto.imagen, { identidad: identidad("huella.png"), fuente: null, ancho: 64, alto: 48 });
 });
+
+test("the print's scale: another print clears it and keeps the file's figure only as an offer; the expected one keeps it", () => {
+  for (const { esLaEsperada, resolucion } of [
+    { esLaEsperada: false, resolucion: null },
+    { esLaEsperada: true, resolucion: { ppi: 750, fuente: "regla" } },
+  ]) {
+    const { app, espacio } = contexto();
+    const A = espacio.estado.paneles.A;
+    A.resolucion = { ppi: 750, fuente: "regla" };
+    espacio.herramientas.A = { tipo: "medir", capa: "A", puntos: [{ nx: 0.1, ny: 0.1 }] };
+    // A tool on B's canvas on B's print is not A's business.
+    espacio.herramientas.B = { tipo: "medir", capa: "B", puntos: [{ nx: 0.1, ny: 0.1 }] };
+    instalarImagen(app, A, { identidad: identidad("a.png"), mapa: mapa(50, 40), ppiArchivo: 1000 }, "conservar", esLaEsperada);
+    assert.deepEqual(A.resolucion, resolucion);
+    assert.equal(A.imagen.ppiArchivo, 1000);
+    assert.equal(espacio.herramientas.A === null, !esLaEsperada);
+    assert.notEqual(espacio.herramientas.B, null);
+  }
+});
