@@ -148,7 +148,10 @@ test("the case bar holds three labelled one-line fields, then the window-wide ad
       return {
         etiqueta: barra.getAttribute("aria-label"),
         despues: [...barra.children].slice(3).map((e) => e.className),
-        vincular: ((b) => [b.parentElement.parentElement === barra, b.parentElement.className, b.textContent, b.title, b.type])(document.getElementById("vincular")),
+        adiciones: ["vincular", "escala"].map((id) =>
+          ((b) => [b.parentElement.parentElement === barra, b.parentElement.className, b.textContent, b.title, b.type])(document.getElementById(id)),
+        ),
+        ordenAdiciones: [...barra.querySelector(".herramientas").children].map((e) => e.id),
         grupos: [...barra.children].slice(0, 3).map((g) => {
           const [etiqueta, campo] = g.children;
           return [g.className, etiqueta.tagName, campo.id, etiqueta.textContent, campo.maxLength, campo.placeholder, campo.tagName, campo.type, campo.labels[0] === etiqueta];
@@ -158,7 +161,11 @@ test("the case bar holds three labelled one-line fields, then the window-wide ad
     assert.deepEqual(visto, {
       etiqueta: "Datos del registro o captura",
       despues: ["herramientas"],
-      vincular: [true, "herramientas", "🔗 Vincular", "Mover, ampliar y girar las dos muestras a la vez", "button"],
+      adiciones: [
+        [true, "herramientas", "🔗 Vincular", "Mover, ampliar y girar las dos muestras a la vez", "button"],
+        [true, "herramientas", "📏 Escala", "Resolución, calibración y escala de las muestras", "button"],
+      ],
+      ordenAdiciones: ["vincular", "escala"],
       grupos: CAMPOS.map(([id, etiqueta, largo, ejemplo]) => ["field-group", "LABEL", id, etiqueta, largo, ejemplo, "INPUT", "text", true]),
     });
   });
@@ -252,6 +259,7 @@ const PARTES = [
   { parte: "guia-aplicar", en: "guide-box", tipo: "boton", texto: "↪ Aplicar a rotación", tooltip: "Copiar el ángulo de la guía a la rotación de la huella" },
   { parte: "modo-mover", en: "toolbar-row", tipo: "boton", texto: "✋ Mover", tooltip: "Arrastrar la imagen" },
   { parte: "modo-marcar", en: "toolbar-row", tipo: "boton", texto: "📍 Marcador", tooltip: "Clic sobre la huella para colocar un marcador numerado" },
+  { parte: "modo-medir", en: "toolbar-row", tipo: "boton", texto: "📐 Medir", tooltip: "Dos clics sobre la huella miden la distancia entre ellos" },
   { parte: "guia", en: "toolbar-row", tipo: "boton", texto: "📐 Guía", tooltip: "Mostrar u ocultar la línea guía" },
   { parte: "cero", en: "toolbar-row", tipo: "boton", texto: "🧭 0°", tooltip: "Volver la rotación a 0°" },
   { parte: "colores", en: "toolbar-row", tipo: "caja", clase: "colores" },
