@@ -249,7 +249,7 @@ test("the additions beyond the fixed controls give no bar a row more, side by si
     for (const vista of ["ver-lado", "ver-superpuesta"]) {
       await pagina.click(`#${vista}`);
       const { con, sin, agregados } = await pagina.evaluate(alturasConYSinAgregados, FIJOS);
-      for (const nombre of ["vincular", "espejo"]) assert.ok(agregados.includes(nombre), `${nombre} is among ${agregados}`);
+      for (const nombre of ["vincular", "espejo", "escala", "modo-medir"]) assert.ok(agregados.includes(nombre), `${nombre} is among ${agregados}`);
       assert.deepEqual(con, sin, `${ventana.ancho}×${ventana.alto}, ${vista}`);
     }
     await contexto.close();

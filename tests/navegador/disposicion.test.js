@@ -245,6 +245,8 @@ const PARTES = [
   { parte: "grises", en: "controls-box", tipo: "deslizador", texto: "Escala grises", rango: ["0", "100", "1"] },
   { parte: "rotacion", en: "controls-box", tipo: "deslizador", texto: "Rotación", rango: ["-180", "180", "0.5"] },
   { parte: "zoom", en: "controls-box", tipo: "deslizador", texto: "Zoom", rango: ["0.4", "6", "any"] },
+  // The measure mode, an addition, in the slider grid's free cell: the toolbar is full at 1920.
+  { parte: "modo-medir", en: "controls-box", tipo: "boton", texto: "📐 Medir", tooltip: "Dos clics sobre la huella miden la distancia entre ellos" },
   { parte: "guia-caja", en: "panel", tipo: "caja", clase: "guide-box" },
   {
     parte: "guia-tipo",
@@ -259,7 +261,6 @@ const PARTES = [
   { parte: "guia-aplicar", en: "guide-box", tipo: "boton", texto: "↪ Aplicar a rotación", tooltip: "Copiar el ángulo de la guía a la rotación de la huella" },
   { parte: "modo-mover", en: "toolbar-row", tipo: "boton", texto: "✋ Mover", tooltip: "Arrastrar la imagen" },
   { parte: "modo-marcar", en: "toolbar-row", tipo: "boton", texto: "📍 Marcador", tooltip: "Clic sobre la huella para colocar un marcador numerado" },
-  { parte: "modo-medir", en: "toolbar-row", tipo: "boton", texto: "📐 Medir", tooltip: "Dos clics sobre la huella miden la distancia entre ellos" },
   { parte: "guia", en: "toolbar-row", tipo: "boton", texto: "📐 Guía", tooltip: "Mostrar u ocultar la línea guía" },
   { parte: "cero", en: "toolbar-row", tipo: "boton", texto: "🧭 0°", tooltip: "Volver la rotación a 0°" },
   { parte: "colores", en: "toolbar-row", tipo: "caja", clase: "colores" },
