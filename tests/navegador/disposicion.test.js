@@ -165,7 +165,7 @@ test("the case bar holds three labelled one-line fields, then the window-wide ad
         [true, "herramientas", "🔗 Vincular", "Mover, ampliar y girar las dos muestras a la vez", "button"],
         [true, "herramientas", "📏 Escala", "Resolución, calibración y escala de las muestras", "button"],
       ],
-      ordenAdiciones: ["vincular", "escala"],
+      ordenAdiciones: ["vincular", "pares", "carta", "escala"],
       grupos: CAMPOS.map(([id, etiqueta, largo, ejemplo]) => ["field-group", "LABEL", id, etiqueta, largo, ejemplo, "INPUT", "text", true]),
     });
   });
