@@ -187,7 +187,7 @@ function instalarLectorDeslizador() {
   };
 }
 
-test("the overlay bar holds the top-layer list, the five sliders and the centre button", async () => {
+test("the overlay bar holds the top-layer list, the five sliders, the centre button and then the colour view's", async () => {
   const DESLIZADORES = [
     ["sup-opacidad", "Opacidad", ["0", "100", "1"]],
     ["sup-rotacion", "Rotación capa sup.", ["-180", "180", "0.5"]],
@@ -202,6 +202,7 @@ test("the overlay bar holds the top-layer list, the five sliders and the centre 
         const barra = document.getElementById("barra-superposicion");
         const capa = document.getElementById("sup-capa");
         const centrar = document.getElementById("sup-centrar");
+        const colores = document.getElementById("sup-colores");
         return {
           barra: [barra.className, barra.getAttribute("aria-label")],
           orden: [...barra.children].map((e) => e.className || e.id),
@@ -211,13 +212,14 @@ test("the overlay bar holds the top-layer list, the five sliders and the centre 
             return [id, control.type, control.closest(".overlay-controls-grid") !== null, window.leerDeslizador(control, document.getElementById(`${id}-valor`))];
           }),
           centrar: [centrar.textContent, centrar.title, centrar.type],
+          colores: [colores.textContent, colores.title, colores.type, colores.getAttribute("aria-pressed")],
         };
       },
       DESLIZADORES.map(([id]) => id),
     );
     assert.deepEqual(visto, {
       barra: ["overlay-bar", "Controles de superposición"],
-      orden: ["field-group", "overlay-controls-grid", "sup-centrar"],
+      orden: ["field-group", "overlay-controls-grid", "sup-centrar", "sup-colores"],
       capa: ["SELECT", "Capa superior", true, [["B", "Muestra B sobre Muestra A"], ["A", "Muestra A sobre Muestra B"]]],
       deslizadores: DESLIZADORES.map(([id, nombre, rango]) => [
         id,
@@ -226,6 +228,7 @@ test("the overlay bar holds the top-layer list, the five sliders and the centre 
         { nombre, rango, valorEnCabeza: true, valorVacio: true, deslizadorBajoCabeza: true },
       ]),
       centrar: ["↺ Centrar capa", "Restablecer rotación, posición y escala de la superposición", "button"],
+      colores: ["🎨 Colores", "Mostrar la base en rojo y la capa superior en cian: lo que coincide se ve gris", "button", "false"],
     });
   });
 });

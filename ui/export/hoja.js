@@ -109,7 +109,8 @@ export function resumenSuperposicion(s) {
   return (
     `Opacidad superior:${porcentaje(s.opacidad)} · Rot sup:${textoNumero(s.rotacion)}° · ` +
     `Desplazamiento:(${textoNumero(redondear(s.desplazamiento.x))}, ${textoNumero(redondear(s.desplazamiento.y))}) px de la base · ` +
-    `Escala sup:${porcentaje(s.escala)}`
+    `Escala sup:${porcentaje(s.escala)}` +
+    (s.colores ? " Colores:Sí" : "")
   );
 }
 

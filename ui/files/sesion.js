@@ -55,6 +55,7 @@ export function documentoSesion(estado, datos) {
       offsetX: s.desplazamiento.x,
       offsetY: s.desplazamiento.y,
       scale: s.escala,
+      ...(s.colores ? { colors: true } : {}),
     },
     // Keys of the program's own tools are written only when they are on, so a
     // session that does not use them reads the same everywhere.
@@ -146,6 +147,7 @@ function leerSuperposicion(valor, legado) {
     desplazamiento: legado ? { x: 0, y: 0 } : desplazamiento,
     escala: acotar(o.scale, 1, LIMITES.escala),
     pantallaV1: pendiente ? desplazamiento : null,
+    colores: o.colors === true,
   };
 }
 

@@ -171,6 +171,9 @@ function sincronizarVista(app) {
   ponerRango(campo("sup-x"), rangoDesplazamiento(lado, s.desplazamiento.x));
   ponerRango(campo("sup-y"), rangoDesplazamiento(lado, s.desplazamiento.y));
   campo("sup-capa").value = s.superior;
+  const colores = elemento("sup-colores");
+  colores.classList.toggle("active", s.colores);
+  colores.setAttribute("aria-pressed", String(s.colores));
   for (const d of crearDeslizadoresSuperposicion(s)) {
     const valor = d.leer();
     campo(d.id).value = String(valor);
@@ -220,6 +223,10 @@ function conectarSuperposicion(app) {
   }
   elemento("sup-centrar").addEventListener("click", () => {
     centrarCapa(s);
+    acciones.cambio();
+  });
+  elemento("sup-colores").addEventListener("click", () => {
+    s.colores = !s.colores;
     acciones.cambio();
   });
 }

@@ -21,7 +21,7 @@ import { herramientasIniciales } from "./escala.js";
  * }} Panel
  * @typedef {{
  *   activa: boolean, superior: IdPanel, opacidad: number, rotacion: number,
- *   desplazamiento: Punto, escala: number, pantallaV1: Punto | null
+ *   desplazamiento: Punto, escala: number, pantallaV1: Punto | null, colores: boolean
  * }} Superposicion
  * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion, vinculadas: boolean, pares: boolean }} EstadoComparacion
  * @typedef {{ caso: string, operador: string, observacion: string }} DatosCaso
@@ -95,6 +95,8 @@ export function superposicionInicial() {
     desplazamiento: { x: 0, y: 0 },
     escala: 1,
     pantallaV1: null,
+    // The colour view: the base's grey in red, the top's in green and blue, at full strength.
+    colores: false,
   };
 }
 

@@ -106,6 +106,8 @@ test("panel settings and overlay settings are summarised in one line", () => {
   assert.equal(resumenSuperposicion(s), "Opacidad superior:35% · Rot sup:7.25° · Desplazamiento:(13, -2) px de la base · Escala sup:150%");
   s.desplazamiento = { x: -0.4, y: -731.5 };
   assert.match(resumenSuperposicion(s), /Desplazamiento:\(0, -731\) px/);
+  s.colores = true;
+  assert.match(resumenSuperposicion(s), /Escala sup:150% Colores:Sí$/, "the colour view ends the line");
   Object.assign(estado.paneles.A, { rotacion: 1e-7, brillo: 20.0000005 });
   assert.match(resumenAjustes(estado.paneles.A), /^Brillo:20.0000005% .* Rot:0.0000001° /);
 });

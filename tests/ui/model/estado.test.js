@@ -33,7 +33,7 @@ test("the workspace starts unchanged with the initial overlay", () => {
   const espacio = crearEspacio();
   assert.equal(espacio.hayCambios, false);
   assert.deepEqual(espacio.estado.superposicion, {
-    activa: false, superior: "B", opacidad: 0.5, rotacion: 0, desplazamiento: { x: 0, y: 0 }, escala: 1, pantallaV1: null,
+    activa: false, superior: "B", opacidad: 0.5, rotacion: 0, desplazamiento: { x: 0, y: 0 }, escala: 1, pantallaV1: null, colores: false,
   });
 });
 
