@@ -6,7 +6,8 @@
 // listed, every step is timed from its input event to the next frame rendered:
 // brightness, contrast, grayscale, invert, rotation, zoom by the wheel, a drag
 // step (side by side also with the views linked, both prints moving), the
-// overlay's opacity and offset, and a loupe move. Also the first
+// overlay's wheel and drag steps with the views linked and the colour view on,
+// the overlay's opacity and offset, and a loupe move. Also the first
 // frame after a print is loaded, which makes its textures. Medians in ms, each
 // beside the frame of a trivial page measured in the same engine and run.
 // Needs the built page (cmake --build build), and xvfb-run with WebKitGTK's
@@ -122,6 +123,10 @@ async function medirPagina({ lado, marcadores, repeticiones }) {
     lienzo.dispatchEvent(new PointerEvent(tipo, { pointerId: 1, pointerType: "mouse", isPrimary: true, button: 0, buttons: botones, clientX: caja.left + x, clientY: caja.top + y, bubbles: true, cancelable: true }));
   };
   const centro = () => ({ x: lienzo.clientWidth / 2, y: lienzo.clientHeight / 2 });
+  const alternarColorVinculo = () => {
+    document.getElementById("vincular").click();
+    document.getElementById("sup-colores").click();
+  };
   const ida = (i) => (i % 2 ? 1 : -1);
 
   /** @type {Record<string, { preparar?: () => void, paso: (i: number) => void, terminar?: () => void, superpuesta?: boolean, lado?: boolean }>} */
@@ -153,6 +158,28 @@ async function medirPagina({ lado, marcadores, repeticiones }) {
       terminar: () => {
         puntero("pointerup", centro().x, centro().y, 0);
         document.getElementById("vincular").click();
+      },
+    },
+    // The overlay as one picture: linked wheel steps and drag steps with the colour view on.
+    colorRueda: {
+      superpuesta: true,
+      preparar: alternarColorVinculo,
+      paso: (i) => {
+        const caja = lienzo.getBoundingClientRect();
+        lienzo.dispatchEvent(new WheelEvent("wheel", { deltaY: ida(i) * 100, clientX: caja.left + 300, clientY: caja.top + 200, bubbles: true, cancelable: true }));
+      },
+      terminar: alternarColorVinculo,
+    },
+    colorArrastre: {
+      superpuesta: true,
+      preparar: () => {
+        alternarColorVinculo();
+        puntero("pointerdown", centro().x, centro().y, 1);
+      },
+      paso: (i) => puntero("pointermove", centro().x + (i % 2 ? 3 : 0), centro().y, 1),
+      terminar: () => {
+        puntero("pointerup", centro().x, centro().y, 0);
+        alternarColorVinculo();
       },
     },
     opacidad: { superpuesta: true, paso: (i) => deslizar(document.getElementById("sup-opacidad"), 50 + ida(i) * (1 + (i % 40))) },
@@ -230,7 +257,9 @@ function juntar(porLado) {
 
 const NOMBRES = {
   brillo: "brightness", contraste: "contrast", grises: "grayscale", invertir: "invert", rotacion: "rotation",
-  rueda: "zoom (wheel)", arrastre: "drag", vinculado: "linked drag", opacidad: "overlay opacity", desplazamiento: "overlay offset", lupa: "loupe move",
+  rueda: "zoom (wheel)", arrastre: "drag", vinculado: "linked drag",
+  colorRueda: "linked+colours wheel", colorArrastre: "linked+colours drag",
+  opacidad: "overlay opacity", desplazamiento: "overlay offset", lupa: "loupe move",
 };
 const marcadores = archivoMarcadores();
 const encargos = LADOS.map((lado) => ({ lado, marcadores, repeticiones: REPETICIONES }));
@@ -247,19 +276,19 @@ for (const motor of motores) {
   console.log(`trivial page: text change → next frame rendered ${f.toFixed(2)} ms`);
   for (const c of r.cargas) console.log(`first frame after loading a ${c.lado}² print (its textures made): A ${c.A.toFixed(0)} ms, B ${c.B.toFixed(0)} ms`);
   const columnas = Object.keys(NOMBRES);
-  console.log(`${"".padEnd(38)}${columnas.map((k) => NOMBRES[k].padStart(17)).join("")}`);
+  console.log(`${"".padEnd(38)}${columnas.map((k) => NOMBRES[k].padStart(22)).join("")}`);
   for (const fila of r.filas) {
     const titulo = `${fila.lado}² ${fila.superpuesta ? "superposed" : "side by side"}${fila.conMarcadores ? ", 2×1000 markers" : ""} ${fila.vista.ancho}×${fila.vista.alto}`;
     const celdas = columnas.map((k) => {
       const c = fila.cifras[k];
-      if (c === undefined) return "—".padStart(17);
+      if (c === undefined) return "—".padStart(22);
       const veces = c.ms / f;
-      return `${c.ms.toFixed(1)} (${veces.toFixed(2)}${veces <= OBJETIVO ? " " : "!"})`.padStart(17);
+      return `${c.ms.toFixed(1)} (${veces.toFixed(2)}${veces <= OBJETIVO ? " " : "!"})`.padStart(22);
     });
     console.log(`${titulo.padEnd(38)}${celdas.join("")}`);
     const partes = columnas.map((k) => {
       const c = fila.cifras[k];
-      return (c === undefined ? "" : `${c.manejo.toFixed(1)} + ${c.redibujo.toFixed(1)}`).padStart(17);
+      return (c === undefined ? "" : `${c.manejo.toFixed(1)} + ${c.redibujo.toFixed(1)}`).padStart(22);
     });
     console.log(`${"  of which: event handler + redraw".padEnd(38)}${partes.join("")}`);
   }
