@@ -2,7 +2,8 @@
 // (the second scaled, turned and shifted) laid over each other with the
 // overlay's own controls, then, with the views linked, zoomed in and out with
 // the real wheel over the canvas. After every step each known feature of the
-// base print and its feature of the top print are still drawn together.
+// base print and its feature of the top print are still drawn together; then
+// the colour view, as the window's engine draws it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -92,6 +93,18 @@ TEST(Superposicion, VinculadaLaRuedaRealMantieneJuntosLosRasgos) {
       EXPECT_GE(cuantas, 1) << p.zoomA << " " << vistas;
       EXPECT_LT(lejos, 0.5) << p.zoomA << " " << vistas;
     }
+
+    // The colour view, drawn by the real window's engine: where a red dot of
+    // the base lies on a green dot of the top, the pixel holds the base's grey
+    // (the red's luminance, 54) in red and the top's (the green's, 182) in
+    // green and blue.
+    const std::string punto = v.js("await __P__.cuadro(); const { base } = __MANCHAS__('#panel-A [data-parte=\"lienzo\"]');"
+                                   "return [base[0].x, base[0].y];").valor;
+    double px = 0, py = 0;
+    ASSERT_EQ(std::sscanf(punto.c_str(), "[%lf,%lf]", &px, &py), 2) << punto;
+    u.clic("document.getElementById('sup-colores')");
+    ASSERT_TRUE(esperarPagina(v, "document.getElementById('sup-colores').getAttribute('aria-pressed') === 'true'", 10));
+    EXPECT_TRUE(parecido(pixel(v, "A", px, py), {54, 182, 182, 255}, 3)) << px << ", " << py;
   });
 }
 

@@ -4,7 +4,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
-import { pedirCierre } from "./panel-apoyo.js";
+import { cajaLienzo, enPanel, instalarLectura, pedirCierre } from "./panel-apoyo.js";
+import { cargarPng, deslizar, exportar } from "./exportar-apoyo.js";
+import { codificar, pixel } from "../ui/export/png.js";
+import { areaImagen, geometriaHoja } from "../../ui/export/hoja.js";
 import { abrirSesionDocumento, dosHuellas, pulsado, sesionGuardada } from "./herramientas-apoyo.js";
 
 prepararNavegador();
@@ -60,4 +63,74 @@ test("the colour button sits in the overlay bar's one row at 1400 and 1920 px: t
     assert.deepEqual(errores, []);
     await contexto.close();
   }
+});
+
+/** A print of one flat grey. */
+const plana = (ancho, alto, gris) => {
+  const rgba = new Uint8Array(ancho * alto * 4);
+  for (let i = 0; i < rgba.length; i += 4) rgba.set([gris, gris, gris, 255], i);
+  return codificar(ancho, alto, rgba);
+};
+
+/** The pixel at the middle of panel A's canvas as the screen shows it, and a digest of the whole. */
+const pantalla = (pagina) =>
+  pagina.evaluate(async () => {
+    await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
+    const lienzo = document.querySelector('#panel-A [data-parte="lienzo"]');
+    const { data, width, height } = window.__LECTURA__.datos(lienzo);
+    const i = (Math.floor(height / 2) * width + Math.floor(width / 2)) * 4;
+    const resumen = new Uint8Array(await crypto.subtle.digest("SHA-256", data));
+    return { centro: [...data.slice(i, i + 3)], resumen: [...resumen].join(",") };
+  });
+
+/** The overlay's image area on a sheet: its middle pixel and all its pixels. */
+async function hoja(pagina) {
+  const { imagen } = await exportar(pagina, "#exportar-png");
+  const { yP } = geometriaHoja(1, 1);
+  const area = areaImagen(24, 1872, yP);
+  const filas = [];
+  for (let y = area.y; y < area.y + area.alto; y++) filas.push(Buffer.from(imagen.rgba.subarray((y * imagen.ancho + area.x) * 4, (y * imagen.ancho + area.x + area.ancho) * 4)));
+  return { centro: [...pixel(imagen, area.x + area.ancho / 2, area.y + area.alto / 2).slice(0, 3)], area: Buffer.concat(filas) };
+}
+
+const cerca = (real, esperado, donde) => assert.ok(real.every((v, i) => Math.abs(v - esperado[i]) <= 2), `${donde}: ${real} instead of ${esperado}`);
+
+test("two flat prints in colour give (base grey, top grey, top grey) on screen, in the loupe and on the sheet; off, all as before", async () => {
+  const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base);
+  await instalarLectura(pagina);
+  await cargarPng(pagina, "A", "base.png", plana(200, 120, 70));
+  await cargarPng(pagina, "B", "arriba.png", plana(300, 180, 190));
+  // The base brightened by 20 %: its filtered grey is 84.
+  await deslizar(pagina, enPanel("A", "brillo"), 120);
+  await pagina.click("#ver-superpuesta");
+  await deslizar(pagina, "#sup-opacidad", 30);
+  const antes = { pantalla: await pantalla(pagina), hoja: await hoja(pagina) };
+  cerca(antes.pantalla.centro, [0.7 * 84 + 0.3 * 190, 0.7 * 84 + 0.3 * 190, 0.7 * 84 + 0.3 * 190].map(Math.round), "off, the top at 30 %");
+
+  await pagina.click(BOTON);
+  const ESPERADO = [84, 190, 190];
+  cerca((await pantalla(pagina)).centro, ESPERADO, "screen");
+  const enHoja = await hoja(pagina);
+  cerca(enHoja.centro, ESPERADO, "sheet");
+  assert.equal(await pagina.locator("#sup-opacidad-valor").textContent(), "30%", "the opacity slider stays as it is");
+
+  await pagina.click("#lupa-boton");
+  const caja = await cajaLienzo(pagina, "A");
+  await pagina.mouse.move(caja.cx, caja.cy);
+  await pagina.waitForFunction(() => !document.getElementById("lupa").hidden);
+  const enLupa = await pagina.evaluate(async () => {
+    await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
+    const lupa = document.getElementById("lupa");
+    const r = lupa.width / lupa.clientWidth;
+    return [...lupa.getContext("2d").getImageData(Math.round(110 * r), Math.round(105 * r), 1, 1).data.slice(0, 3)];
+  });
+  cerca(enLupa, ESPERADO, "loupe");
+  await pagina.click("#lupa-boton");
+
+  await pagina.click(BOTON);
+  const despues = { pantalla: await pantalla(pagina), hoja: await hoja(pagina) };
+  assert.equal(despues.pantalla.resumen, antes.pantalla.resumen, "off again, the screen is as before");
+  assert.ok(despues.hoja.area.equals(antes.hoja.area), "off again, the sheet's picture is as before");
+  assert.deepEqual(errores, []);
+  await contexto.close();
 });

@@ -74,3 +74,28 @@ test("WebKitGTK: the enhanced image is the program's filter of every pixel, untu
   assert.ok(Buffer.from(recta.rgba).equals(Buffer.from(filtrados)), "unturned pixels differ from the filter's");
   assert.ok(Buffer.from(girada.rgba).equals(Buffer.from(girados)), "turned pixels differ from the filter's");
 });
+
+test("WebKitGTK: the overlay's colour view on the sheet is the base's grey in red and the top's in green and blue", { skip: saltar }, async () => {
+  const plana = (gris) => {
+    const rgba = new Uint8Array(300 * 180 * 4);
+    for (let i = 0; i < rgba.length; i += 4) rgba.set([gris, gris, gris, 255], i);
+    return codificar(300, 180, rgba);
+  };
+  const { guardados } = await enWebKit(async () => {
+    const p = window.__PASOS__;
+    await p.cargar("A", "/base.png", "base.png");
+    await p.cargar("B", "/arriba.png", "arriba.png");
+    document.getElementById("ver-superpuesta").click();
+    document.getElementById("sup-colores").click();
+    document.getElementById("exportar-png").click();
+    await p.esperar(() => p.guardados === 1);
+  }, { "/base.png": plana(70), "/arriba.png": plana(190) });
+  const hoja = decodificar(guardados[0].bytes);
+  const area = areaImagen(24, 1872, yP);
+  const { x, y, lado } = parcheCentral(area);
+  for (const [dx, dy] of [[0, 0], [lado, 0], [0, lado], [lado / 2, lado / 2]]) {
+    const i = ((y + dy) * hoja.ancho + x + dx) * 4;
+    const visto = [...hoja.rgba.subarray(i, i + 3)];
+    assert.ok(visto.every((v, c) => Math.abs(v - [70, 190, 190][c]) <= 2), `(${x + dx}, ${y + dy}): ${visto}`);
+  }
+});

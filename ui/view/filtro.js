@@ -14,7 +14,9 @@ import { REDUCCION_INTERPOLADA, reduccionPromediada, reducirPromediando } from "
 
 /**
  * @typedef {import("../model/estado.js").ImagenCargada} ImagenCargada
- * @typedef {{ brillo: number, contraste: number, grises: number, invertir: boolean }} AjustesFiltro
+ * @typedef {{ brillo: number, contraste: number, grises: number, invertir: boolean, tinte?: import("./geometria.js").Tinte }} AjustesFiltro
+ *   `tinte`: after the filter, the pixel's grey (its luminance) goes into the red channel alone ("rojo")
+ *   or the green and blue ones ("cian"), the others 0: the overlay's colour view
  * @typedef {{ pixeles: ImageData, filtrada: ImageData, lienzo: OffscreenCanvas }} Reducida
  * @typedef {{
  *   reducidas: Reducida[],
@@ -67,6 +69,26 @@ export function filtrarPixeles(datos, ajustes, destino = datos) {
   if (g === 1) grisesCompletos(de, a, luzR, luzG, luzB, ajustes.invertir);
   else if (g === 0) sinGrises(de, a, propio, ajustes.invertir);
   else mezcla(de, a, propio, luzR, luzG, luzB, ajustes.invertir);
+  if (ajustes.tinte) tenir(a, ajustes.tinte);
+}
+
+/** Luminance weights in 14 fraction bits; they add up to one. */
+const LUZ_R = 3483;
+const LUZ_G = 11718;
+const LUZ_B = 1183;
+
+/**
+ * Each filtered pixel's grey, its luminance, into the channels of a tint.
+ * @param {Uint32Array} a @param {import("./geometria.js").Tinte} tinte
+ */
+function tenir(a, tinte) {
+  const cian = tinte === "cian";
+  const n = a.length;
+  for (let i = 0; i < n; i++) {
+    const p = a[i];
+    const gris = ((p & 255) * LUZ_R + ((p >>> 8) & 255) * LUZ_G + ((p >>> 16) & 255) * LUZ_B + MEDIO) >> BITS;
+    a[i] = ((p & 0xff000000) | (cian ? (gris << 8) | (gris << 16) : gris)) >>> 0;
+  }
 }
 
 /**
@@ -132,12 +154,12 @@ function mezcla(de, a, propio, luzR, luzG, luzB, invertir) {
 
 /** @param {AjustesFiltro} p */
 function claveFiltro(p) {
-  return `${p.brillo} ${p.contraste} ${p.grises} ${p.invertir}`;
+  return `${p.brillo} ${p.contraste} ${p.grises} ${p.invertir} ${p.tinte ?? ""}`;
 }
 
 /** @param {AjustesFiltro} p @returns {AjustesFiltro} */
 function copiaAjustes(p) {
-  return { brillo: p.brillo, contraste: p.contraste, grises: p.grises, invertir: p.invertir };
+  return { brillo: p.brillo, contraste: p.contraste, grises: p.grises, invertir: p.invertir, ...(p.tinte ? { tinte: p.tinte } : {}) };
 }
 
 /** @type {WeakMap<ImagenCargada, Filtrada>} */

@@ -16,7 +16,10 @@ import { capas } from "../model/estado.js";
  * @typedef {{ ancho: number, alto: number }} Tamano
  * @typedef {{ centro: Punto, escala: number, grados: number, ajuste: number, espejo?: boolean }} Transformacion
  *   `espejo`, present only when true: the image is flipped left to right about its centre before it is turned
- * @typedef {{ panel: Panel, imagen: ImagenCargada, t: Transformacion, opacidad: number }} Capa
+ * @typedef {"rojo" | "cian"} Tinte
+ * @typedef {{ panel: Panel, imagen: ImagenCargada, t: Transformacion, opacidad: number, tinte?: Tinte }} Capa
+ *   `tinte`, present only in the overlay's colour view: the image is drawn as its filtered grey, at full
+ *   strength whatever the opacity, into the red channel ("rojo", the base) or the green and blue ones ("cian", the top)
  * @typedef {[number, number, number, number, number, number]} Afin
  *   x' = a·x + c·y + e, y' = b·x + d·y + f, as a 2D canvas writes its transforms
  */
@@ -104,7 +107,7 @@ export function capasVisibles(estado, id, vista) {
   /** @type {Capa[]} */
   const lista = [];
   if (base.imagen) {
-    lista.push({ panel: base, imagen: base.imagen, t: transformacion(base, vista, ajusteComun), opacidad: 1 });
+    lista.push({ panel: base, imagen: base.imagen, t: transformacion(base, vista, ajusteComun), opacidad: 1, ...(sup.colores ? { tinte: "rojo" } : {}) });
   }
   if (superior.imagen) {
     const t = transformacion(superior, vista, ajusteComun * razon);
@@ -112,7 +115,7 @@ export function capasVisibles(estado, id, vista) {
     t.centro.y += sup.desplazamiento.y * ajusteComun;
     t.escala *= sup.escala;
     t.grados += sup.rotacion;
-    lista.push({ panel: superior, imagen: superior.imagen, t, opacidad: sup.opacidad });
+    lista.push({ panel: superior, imagen: superior.imagen, t, opacidad: sup.opacidad, ...(sup.colores ? { tinte: "cian" } : {}) });
   }
   return lista;
 }

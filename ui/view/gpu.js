@@ -33,6 +33,9 @@ import { compilar } from "./programa-gl.js";
  *   (origenX, origenY) of the image and has a margin around them
  */
 
+/** The channels of each tint of the colour view. */
+const TINTES = Object.freeze({ ninguno: [0, 0, 0], rojo: [1, 0, 0], cian: [0, 1, 1] });
+
 /** Image pixels each tile texture holds beyond its side, so that interpolation meets no seam. */
 const MARGEN_TESELA = 32;
 /** Pixels read from the bitmap and sent to the texture in one go. */
@@ -62,6 +65,8 @@ uniform float contraste;
 uniform float grises;
 uniform bool invertir;
 uniform float opacidad;
+// The overlay's colour view: the filtered grey into these channels; (0, 0, 0) draws the colour as it is.
+uniform vec3 tinte;
 uniform vec2 tamano;
 in vec2 punto;
 in vec2 coordenada;
@@ -79,6 +84,7 @@ void main() {
   float luz = dot(c, vec3(0.2126, 0.7152, 0.0722));
   c = clamp((1.0 - grises) * c + grises * luz, 0.0, 1.0);
   if (invertir) c = 1.0 - c;
+  if (tinte != vec3(0.0)) c = dot(c, vec3(0.2126, 0.7152, 0.0722)) * tinte;
   float a = t.a * opacidad * cobertura;
   color = vec4(c * a, a);
 }`;
@@ -191,6 +197,7 @@ export class PintorGpu {
     this.u = {
       aRecorte: u("aRecorte"), rectangulo: u("rectangulo"), textura: u("textura"), tamano: u("tamano"),
       brillo: u("brillo"), contraste: u("contraste"), grises: u("grises"), invertir: u("invertir"), opacidad: u("opacidad"),
+      tinte: u("tinte"),
     };
     gl.uniform1i(u("imagen"), 0);
     this.vertices = gl.createVertexArray();
@@ -336,7 +343,11 @@ export class PintorGpu {
       gl.uniform1f(this.u.contraste, panel.contraste / 100);
       gl.uniform1f(this.u.grises, Math.min(1, Math.max(0, panel.grises / 100)));
       gl.uniform1i(this.u.invertir, panel.invertir ? 1 : 0);
-      gl.uniform1f(this.u.opacidad, capa.opacidad);
+      // In the colour view each print is drawn whole into its own channels: the
+      // base into red (its green and blue 0), then the top into green and blue only.
+      gl.uniform1f(this.u.opacidad, capa.tinte ? 1 : capa.opacidad);
+      gl.uniform3fv(this.u.tinte, TINTES[capa.tinte ?? "ninguno"]);
+      if (capa.tinte === "cian") gl.colorMask(false, true, true, true);
       for (const t of teselas) {
         gl.bindTexture(gl.TEXTURE_2D, t.textura);
         const x0 = t.x === 0 ? -borde : t.x;
@@ -347,6 +358,7 @@ export class PintorGpu {
         gl.uniform4f(this.u.textura, t.origenX, t.origenY, t.anchoTextura, t.altoTextura);
         gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       }
+      gl.colorMask(true, true, true, true);
     }
   }
 
