@@ -15,6 +15,11 @@ test("a few colours filtered by hand", () => {
     { color: [200, 20, 0, 255], ajustes: { brillo: 220, contraste: 300, grises: 0, invertir: false }, esperado: [255, 0, 0, 255] },
     { color: [128, 64, 192, 77], ajustes: { brillo: 100, contraste: 30, grises: 0, invertir: false }, esperado: [128, 108, 147, 77] },
     { color: [10, 20, 30, 0], ajustes: { brillo: 100, contraste: 100, grises: 0, invertir: true }, esperado: [245, 235, 225, 0] },
+    // The colour view: the filtered pixel's grey (its luminance) into red, or into green and blue.
+    { color: [200, 100, 50, 255], ajustes: { brillo: 100, contraste: 100, grises: 0, invertir: false, tinte: "rojo" }, esperado: [118, 0, 0, 255] },
+    { color: [200, 100, 50, 255], ajustes: { brillo: 100, contraste: 100, grises: 0, invertir: false, tinte: "cian" }, esperado: [0, 118, 118, 255] },
+    { color: [255, 0, 0, 255], ajustes: { brillo: 100, contraste: 100, grises: 100, invertir: true, tinte: "cian" }, esperado: [0, 201, 201, 255] },
+    { color: [90, 90, 90, 128], ajustes: { brillo: 120, contraste: 100, grises: 100, invertir: false, tinte: "rojo" }, esperado: [108, 0, 0, 128] },
   ];
   for (const { color, ajustes, esperado } of casos) {
     const datos = new Uint8ClampedArray(color);

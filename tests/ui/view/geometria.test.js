@@ -94,6 +94,20 @@ test("the overlay fits both images together, the top scaled by the ratio of thei
   }
 });
 
+test("in the colour view the overlay's base is tinted red and its top cyan, placements and opacity as they are", () => {
+  const estado = superposicionEjemplo();
+  const sin = capasVisibles(estado, "A", VISTA);
+  assert.ok(sin.every((c) => !("tinte" in c)), "no tint while it is off");
+  estado.superposicion.colores = true;
+  const con = capasVisibles(estado, "A", VISTA);
+  assert.deepEqual(con.map((c) => c.tinte), ["rojo", "cian"]);
+  assert.deepEqual(con.map(({ tinte: _t, ...resto }) => resto), sin);
+  estado.superposicion.superior = "A";
+  assert.deepEqual(capasVisibles(estado, "A", VISTA).map((c) => [c.panel.id, c.tinte]), [["B", "rojo"], ["A", "cian"]]);
+  estado.superposicion.activa = false;
+  assert.ok(capasVisibles(estado, "A", VISTA).every((c) => !("tinte" in c)), "side by side, no tint");
+});
+
 test("the overlay with one image fits it alone; the top keeps its opacity and placement", () => {
   const estado = superposicionEjemplo();
   const { A, B } = estado.paneles;
