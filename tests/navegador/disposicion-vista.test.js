@@ -249,7 +249,8 @@ test("the additions beyond the fixed controls give no bar a row more, side by si
     for (const vista of ["ver-lado", "ver-superpuesta"]) {
       await pagina.click(`#${vista}`);
       const { con, sin, agregados } = await pagina.evaluate(alturasConYSinAgregados, FIJOS);
-      for (const nombre of ["vincular", "espejo", "escala", "modo-medir"]) assert.ok(agregados.includes(nombre), `${nombre} is among ${agregados}`);
+      const esperados = ["vincular", "espejo", "escala", "modo-medir", ...(vista === "ver-superpuesta" ? ["sup-colores"] : [])];
+      for (const nombre of esperados) assert.ok(agregados.includes(nombre), `${nombre} is among ${agregados}`);
       assert.deepEqual(con, sin, `${ventana.ancho}×${ventana.alto}, ${vista}`);
     }
     await contexto.close();
