@@ -95,8 +95,20 @@ async function hoja(pagina) {
 
 const cerca = (real, esperado, donde) => assert.ok(real.every((v, i) => Math.abs(v - esperado[i]) <= 2), `${donde}: ${real} instead of ${esperado}`);
 
-test("two flat prints in colour give (base grey, top grey, top grey) on screen, in the loupe and on the sheet; off, all as before", async () => {
+for (const sinWebGL2 of [false, true]) {
+test(`two flat prints in colour give (base grey, top grey, top grey) on screen, in the loupe and on the sheet; off, all as before${sinWebGL2 ? " (page without WebGL2)" : ""}`, async () => {
   const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base);
+  if (sinWebGL2) {
+    await contexto.addInitScript(() => {
+      const pedir = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (tipo, ...resto) {
+        return tipo === "webgl2" ? null : pedir.call(this, tipo, ...resto);
+      };
+    });
+    await pagina.reload();
+    await pagina.waitForSelector("#aplicacion:not([hidden])", { state: "attached" });
+    assert.equal(await pagina.evaluate(() => document.createElement("canvas").getContext("webgl2")), null);
+  }
   await instalarLectura(pagina);
   await cargarPng(pagina, "A", "base.png", plana(200, 120, 70));
   await cargarPng(pagina, "B", "arriba.png", plana(300, 180, 190));
@@ -131,6 +143,7 @@ test("two flat prints in colour give (base grey, top grey, top grey) on screen, 
   const despues = { pantalla: await pantalla(pagina), hoja: await hoja(pagina) };
   assert.equal(despues.pantalla.resumen, antes.pantalla.resumen, "off again, the screen is as before");
   assert.ok(despues.hoja.area.equals(antes.hoja.area), "off again, the sheet's picture is as before");
-  assert.deepEqual(errores, []);
+  assert.deepEqual(errores.filter((e) => !sinWebGL2 || !/WebGL/.test(e)), []);
   await contexto.close();
 });
+}
