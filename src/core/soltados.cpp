@@ -55,9 +55,13 @@ std::optional<Respuesta> Soltados::listar(std::string_view token) {
   }
   // Looked at without the lock: a slow disk holds up no other drop.
   std::vector<ArchivoListado> listados;
-  for (auto& archivo : archivos)
+  std::vector<std::string> noAbribles;
+  for (auto& archivo : archivos) {
     if (const auto abierto = archivos_.abrirRegular(archivo.ruta))
       listados.push_back({std::move(archivo), abierto->datos()});
+    else
+      noAbribles.push_back(std::move(archivo.nombre));
+  }
 
   std::string indice = "[";
   for (const auto& l : listados) {
@@ -65,6 +69,10 @@ std::optional<Respuesta> Soltados::listar(std::string_view token) {
     indice += "{\"nombre\":" + textoJson(decodificarUtf8(l.archivo.nombre)) + ",\"tipo\":" +
               textoJson(decodificarUtf8(l.archivo.tipo)) + ",\"tamano\":" + std::to_string(l.datos.tamano) +
               ",\"modificado\":" + std::to_string(l.datos.modificado) + "}";
+  }
+  for (const auto& nombre : noAbribles) {
+    if (indice.size() > 1) indice += ",";
+    indice += "{\"nombre\":" + textoJson(decodificarUtf8(nombre)) + ",\"abrible\":false}";
   }
   indice += "]";
   {

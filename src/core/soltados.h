@@ -5,8 +5,7 @@
 // of its own.
 //
 // Nothing here blocks on what the user dropped: a file that is not a regular
-// file (a pipe, a device, a socket, a folder) is left out without being
-// opened, and a file larger than the comparator reads is listed but never read.
+// file (a pipe, a device, a socket, a folder) is named but never opened, and a file larger than the comparator reads is listed but never read.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +51,11 @@ class Soltados {
   void olvidar();
 
   // The list of the drop's files, once per token: a JSON list
-  // [{"nombre", "tipo", "tamano", "modificado"}], with the files that are not
-  // regular files or cannot be opened left out. It opens each file once to
-  // look at it. Gives nothing when the token names no drop or was used.
+  // [{"nombre", "tipo", "tamano", "modificado"}] of the regular files that
+  // could be opened, numbered as `trozo` names them, then {"nombre",
+  // "abrible": false} for each of the others (not regular files, or not to be
+  // opened), whose bytes are never served. It opens each file once to look at
+  // it. Gives nothing when the token names no drop or was used.
   std::optional<Respuesta> listar(std::string_view token);
 
   // Up to `largo` bytes from offset `desde` of the listed file number

@@ -136,10 +136,19 @@
     return new File(partes, nombre, opciones);
   }
 
+  // What the host named but could not open (a folder, a pipe) comes, when
+  // the drop holds nothing else, as an empty file of this type, which the
+  // page refuses by name.
+  const TIPO_NO_ABRIBLE = "inode/x-no-abrible";
+
   async function archivosSoltados(token) {
     const lista = await (await pedir({ token })).json();
     const archivos = [];
-    for (const [numero, entrada] of lista.entries()) archivos.push(await archivoSoltado(token, numero, entrada));
+    for (const [numero, entrada] of lista.entries()) {
+      if (entrada.abrible !== false) archivos.push(await archivoSoltado(token, numero, entrada));
+    }
+    const otro = lista.find((entrada) => entrada.abrible === false);
+    if (archivos.length === 0 && otro) archivos.push(new File([], otro.nombre, { type: TIPO_NO_ABRIBLE }));
     return archivos;
   }
 

@@ -991,31 +991,36 @@ TEST(Usuario, GuardarSesionAlCerrarCierraSoloSiSeGuardo) {
 }
 
 // Files that no panel can show, dragged from another program onto a panel
-// that shows a print: the user is told why, or, for what is no file at all,
-// nothing happens; the panel and the workspace stay as they were, nothing is
-// left to save, and the program goes on and closes at once.
+// that shows a print, a named pipe and a folder among them: the user is told
+// why; the panel and the workspace stay as they were, nothing is left to
+// save, and the program goes on and closes at once.
 TEST(Usuario, LoQueNoSePuedeSoltarNoCambiaNadaYElProgramaSigue) {
   prueba::Carpeta carpeta;
   const Huella h{"huella A.png", 400, 300};
   constexpr off_t MiB = 1 << 20;
   struct Caso {
     std::string archivo, cabecera;
-    off_t tamano;  // 0: a named pipe
-    const char* mensaje;
+    off_t tamano;  // 0: a named pipe; -1: a folder
+    std::string mensaje;
   };
   const Caso casos[] = {
       {"enorme.png", "\x89PNG\r\n\x1a\n", 64 * 1024 * MiB,
-       "No se pudo abrir la imagen / El archivo es demasiado grande: 64 GiB. El máximo es 512 MiB."},
+       "No se pudo abrir la imagen / enorme.png / El archivo es demasiado grande: 64 GiB. El máximo es 512 MiB."},
       {"informe.png", "%!PS-Adobe", 1024 * MiB,
-       "No se pudo abrir la imagen / El archivo es demasiado grande: 1 GiB. El máximo es 512 MiB."},
+       "No se pudo abrir la imagen / informe.png / El archivo es demasiado grande: 1 GiB. El máximo es 512 MiB."},
       {"ajeno.png", "GIF89a", 256 * MiB,
        "No se pudo abrir la imagen / ajeno.png / El archivo no es una imagen admitida. Use PNG, JPG o BMP."},
-      {"tubo.png", "", 0, nullptr},
+      {"tubo.png", "", 0, "No se pudo abrir la imagen / tubo.png / No es un archivo que se pueda abrir."},
+      {"huellas.png", "", -1, "No se pudo abrir la imagen / huellas.png / No es un archivo que se pueda abrir."},
   };
   for (const Caso& c : casos) {
     const std::string ruta = carpeta / c.archivo;
     if (c.tamano == 0) {
       ASSERT_EQ(mkfifo(ruta.c_str(), 0644), 0);
+      continue;
+    }
+    if (c.tamano < 0) {
+      ASSERT_EQ(mkdir(ruta.c_str(), 0755), 0);
       continue;
     }
     std::ofstream(ruta, std::ios::binary) << c.cabecera;
@@ -1034,13 +1039,9 @@ TEST(Usuario, LoQueNoSePuedeSoltarNoCambiaNadaYElProgramaSigue) {
       FuenteDeArrastre fuente(carpeta / c.archivo, carpeta);
       fuente.arrastrarA(u, v, l.x + l.ancho / 2, l.y + l.alto / 2);
       ASSERT_TRUE(esperarPagina(v, "window.__SOLTADAS__ === " + std::to_string(++soltadas))) << c.archivo;
-      if (c.mensaje) {
-        EXPECT_EQ(textoDeJs(dialogo(v)), c.mensaje);
-        u.clic("__P__.boton('Entendido')");
-        ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
-      } else {
-        EXPECT_EQ(v.js("await __P__.cuadro(); return Boolean(__P__.dialogo());").valor, "false");
-      }
+      EXPECT_EQ(textoDeJs(dialogo(v)), c.mensaje);
+      u.clic("__P__.boton('Entendido')");
+      ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
       EXPECT_EQ(controles(v), antes) << c.archivo;
       EXPECT_EQ(v.js("return __P__.parte('A', 'marco').classList.contains('soltar');").valor, "false") << c.archivo;
     }

@@ -92,9 +92,9 @@ TEST(Soltados, ElTokenListaUnaSolaVezYSoloLaUltimaSoltada) {
   EXPECT_FALSE(listar(soltados, tercero).has_value());
 }
 
-// What is not a regular file is left out without being opened: a pipe with
-// no writer would hold an ordinary open() for ever.
-TEST(Soltados, LaListaDejaFueraLoQueNoEsUnArchivoSinAbrirlo) {
+// What is not a regular file is named after the files, without being opened:
+// a pipe with no writer would hold an ordinary open() for ever.
+TEST(Soltados, LaListaSoloNombraLoQueNoEsUnArchivoSinAbrirlo) {
   Carpeta carpeta;
   const std::string huella = carpeta.crear("huella.png", binario(70000));
   const std::string vacio = carpeta.crear("vacío", "");
@@ -128,9 +128,13 @@ TEST(Soltados, LaListaDejaFueraLoQueNoEsUnArchivoSinAbrirlo) {
   EXPECT_EQ(texto(*r), "[{\"nombre\":\"huella.png\",\"tipo\":\"image/png\",\"tamano\":70000,\"modificado\":" + fecha +
                            "},{\"nombre\":\"enlace.png\",\"tipo\":\"image/png\",\"tamano\":70000,\"modificado\":" +
                            fecha + "},{\"nombre\":\"vacío\",\"tipo\":\"\",\"tamano\":0,\"modificado\":" +
-                           std::to_string(modificado(vacio)) + "}]");
+                           std::to_string(modificado(vacio)) +
+                           "},{\"nombre\":\"tubo.png\",\"abrible\":false},{\"nombre\":\"no-existe\",\"abrible\":false},"
+                           "{\"nombre\":\"subcarpeta\",\"abrible\":false},{\"nombre\":\"enchufe.png\",\"abrible\":false},"
+                           "{\"nombre\":\"zero\",\"abrible\":false},{\"nombre\":\"enlace-al-tubo.png\",\"abrible\":false}]");
   EXPECT_EQ(texto(soltados.trozo(token, 1, 0, 5)), binario(5)) << "el enlace lee el archivo al que lleva";
   EXPECT_EQ(soltados.trozo(token, 2, 0, 5).cuerpo.size(), 0u);
+  EXPECT_EQ(soltados.trozo(token, 3, 0, 5).estado, 400) << "what was named only has no bytes to serve";
 }
 
 TEST(Soltados, LosTrozosReconstruyenElArchivoByteAByte) {

@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, truncateSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
@@ -208,25 +208,74 @@ test("a whole picture loads however little it shows: fully transparent, or one v
     }
   }));
 
-test("a picture larger than 16384 pixels a side or 100 million pixels is refused from its header; nothing changes", () =>
+test("a picture larger than 16384 pixels a side or 100 million pixels is refused from its header, naming the limit it passes; nothing changes", () =>
   conPagina(async (pagina) => {
     const enorme = png({ ancho: 16384, alto: 16384 });
+    const LADO = "16384 px por lado";
+    const PIXELES = "100 millones de píxeles";
     const CASOS = [
-      ["enorme.png", enorme, "16384×16384"],
-      ["enorme-cortada.png", enorme.subarray(0, 266), "16384×16384"],
-      ["ancha.png", png({ ancho: 16385, alto: 1 }), "16385×1"],
-      ["alta.png", png({ ancho: 1, alto: 16385 }), "1×16385"],
-      ["grande.png", png({ ancho: 10001, alto: 10000 }), "10001×10000"],
-      ["enorme.jpg", jpeg({ ancho: 20000, alto: 6000 }), "20000×6000"],
-      ["enorme.bmp", bmp({ ancho: 12000, alto: -9000, datos: 0 }), "12000×9000"],
-      ["nucleo-os2.bmp", bmp({ ancho: 40000, alto: 2, cabecera: 12, datos: 0 }), "40000×2"],
+      ["enorme.png", enorme, "16384×16384", PIXELES],
+      ["enorme-cortada.png", enorme.subarray(0, 266), "16384×16384", PIXELES],
+      ["ancha.png", png({ ancho: 16385, alto: 1 }), "16385×1", LADO],
+      ["alta.png", png({ ancho: 1, alto: 16385 }), "1×16385", LADO],
+      ["tira.png", png({ ancho: 20000, alto: 100 }), "20000×100", LADO],
+      ["grande.png", png({ ancho: 10001, alto: 10000 }), "10001×10000", PIXELES],
+      ["enorme.jpg", jpeg({ ancho: 20000, alto: 6000 }), "20000×6000", LADO],
+      ["enorme.bmp", bmp({ ancho: 12000, alto: -9000, datos: 0 }), "12000×9000", PIXELES],
+      ["nucleo-os2.bmp", bmp({ ancho: 40000, alto: 2, cabecera: 12, datos: 0 }), "40000×2", LADO],
     ];
     await conHuellaTrabajada(pagina);
     const antes = await panelGuardado(pagina, "A");
-    for (const [nombre, bytes, medidas] of CASOS) {
+    for (const [nombre, bytes, medidas, maximo] of CASOS) {
       await elegir(pagina, "A", nombre, bytes);
-      const razon = `La imagen es demasiado grande: ${medidas} px. El máximo es 100 millones de píxeles.`;
+      const razon = `La imagen es demasiado grande: ${medidas} px. El máximo es ${maximo}.`;
       assert.deepEqual(await dialogo(pagina), { titulo: TITULO, lineas: [nombre, razon], botones: ["Entendido (primary)"] }, nombre);
+      await responder(pagina, "Entendido");
+      assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)", nombre);
+    }
+    assert.deepEqual(await panelGuardado(pagina, "A"), antes);
+    assert.equal(await hayCambios(pagina), false);
+  }));
+
+test("a file over 512 MiB is refused by its size under its name, unread; nothing changes", () =>
+  conPagina(async (pagina) => {
+    // A sparse file: its size is all the page may look at.
+    const carpeta = mkdtempSync(join(tmpdir(), "veldorantika-"));
+    try {
+      const CASOS = [
+        ["grande.png", 512 * 1024 * 1024 + 1, "512.1 MiB"],
+        ["enorme huella.jpg", 3 * 1024 * 1024 * 1024, "3 GiB"],
+      ];
+      await conHuellaTrabajada(pagina);
+      const antes = await panelGuardado(pagina, "A");
+      for (const [nombre, tamano, legible] of CASOS) {
+        const ruta = join(carpeta, nombre);
+        writeFileSync(ruta, Buffer.from([0x89, 0x50, 0x4e, 0x47]));
+        truncateSync(ruta, tamano);
+        await pagina.setInputFiles(enPanel("A", "archivo"), ruta);
+        const razon = `El archivo es demasiado grande: ${legible}. El máximo es 512 MiB.`;
+        assert.deepEqual(await dialogo(pagina), { titulo: TITULO, lineas: [nombre, razon], botones: ["Entendido (primary)"] }, nombre);
+        await responder(pagina, "Entendido");
+      }
+      assert.deepEqual(await panelGuardado(pagina, "A"), antes);
+      assert.equal(await hayCambios(pagina), false);
+    } finally {
+      rmSync(carpeta, { recursive: true, force: true });
+    }
+  }));
+
+test("a drop of what is no file that can be opened (a folder, a named pipe) is refused by name; nothing changes", () =>
+  conPagina(async (pagina) => {
+    await conHuellaTrabajada(pagina);
+    const antes = await panelGuardado(pagina, "A");
+    for (const nombre of ["huellas", "tubo.png"]) {
+      // As the host's drop script gives it: an empty file of the host's type for what it could not open.
+      await pagina.locator(enPanel("A", "marco")).evaluate((marco, nombre) => {
+        const transferencia = new DataTransfer();
+        transferencia.items.add(new File([], nombre, { type: "inode/x-no-abrible" }));
+        marco.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transferencia }));
+      }, nombre);
+      assert.deepEqual(await dialogo(pagina), { titulo: TITULO, lineas: [nombre, "No es un archivo que se pueda abrir."], botones: ["Entendido (primary)"] }, nombre);
       await responder(pagina, "Entendido");
       assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)", nombre);
     }

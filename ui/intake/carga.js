@@ -4,7 +4,7 @@ import { mismaIdentidad } from "../model/estado.js";
 import { avisar, preguntar } from "../dialogos.js";
 import { tipoImagen, BYTES_CABECERA } from "./tipo.js";
 import { sha256Hex } from "./huella.js";
-import { PRESUPUESTO_MS, archivoEntero, ceder, medidasAdmitidas, medidasDeclaradas, vaciaDeVerdad } from "./estructura.js";
+import { PRESUPUESTO_MS, archivoEntero, ceder, medidasDeclaradas, razonMedidas, vaciaDeVerdad } from "./estructura.js";
 import { preguntaMarcadores, decisionDeRespuesta } from "./preguntas.js";
 import { instalarImagen } from "./instalar.js";
 import { MAX_BYTES_IMAGEN, textoDemasiadoGrande } from "./tamano.js";
@@ -21,14 +21,25 @@ import { resolucionDeclarada } from "./resolucion.js";
 export const TITULO_CARGA = "No se pudo abrir la imagen";
 
 /**
+ * The type of the empty file that the host's drop gives the page for what it
+ * could not open as a file (a folder, a named pipe), when the drop holds
+ * nothing else.
+ */
+export const TIPO_NO_ABRIBLE = "inode/x-no-abrible";
+
+/**
  * Reads, recognises, decodes and identifies a file. Returns null after telling the
  * user why the file cannot be used; a file that cannot be read at all fails.
  * @param {File} archivo
  * @returns {Promise<ImagenAbierta | null>}
  */
 export async function abrirImagen(archivo) {
+  if (archivo.type === TIPO_NO_ABRIBLE) {
+    await avisar(TITULO_CARGA, `${archivo.name}\nNo es un archivo que se pueda abrir.`);
+    return null;
+  }
   if (archivo.size > MAX_BYTES_IMAGEN) {
-    await avisar(TITULO_CARGA, textoDemasiadoGrande(archivo.size));
+    await avisar(TITULO_CARGA, `${archivo.name}\n${textoDemasiadoGrande(archivo.size)}`);
     return null;
   }
   const bytes = new Uint8Array(await archivo.arrayBuffer());
@@ -41,11 +52,9 @@ export async function abrirImagen(archivo) {
   const mime = /** @type {string} */ (tipo.mime);
   // The size comes from the header, so that a picture too large is refused before anything is decoded.
   const medidas = medidasDeclaradas(bytes, mime);
-  if (medidas && !medidasAdmitidas(medidas)) {
-    await avisar(
-      TITULO_CARGA,
-      `${archivo.name}\nLa imagen es demasiado grande: ${medidas.ancho}×${medidas.alto} px. El máximo es 100 millones de píxeles.`,
-    );
+  const demasiado = medidas && razonMedidas(medidas);
+  if (demasiado) {
+    await avisar(TITULO_CARGA, `${archivo.name}\n${demasiado}`);
     return null;
   }
   const decodificada = medidas && (await abrirEntera(bytes, mime, medidas));

@@ -13,9 +13,15 @@ export const MAX_PIXELES = 100_000_000;
  * @typedef {{ ancho: number, alto: number }} Medidas
  */
 
-/** Whether a picture of this size may be opened. */
-export function medidasAdmitidas({ ancho, alto }) {
-  return ancho <= MAX_LADO && alto <= MAX_LADO && ancho * alto <= MAX_PIXELES;
+/**
+ * Why a picture of this size is refused, naming the limit it passes (a side
+ * first, then the pixel count); null when it may be opened.
+ * @param {Medidas} medidas
+ */
+export function razonMedidas({ ancho, alto }) {
+  const maximo =
+    ancho > MAX_LADO || alto > MAX_LADO ? `${MAX_LADO} px por lado` : ancho * alto > MAX_PIXELES ? "100 millones de píxeles" : null;
+  return maximo && `La imagen es demasiado grande: ${ancho}×${alto} px. El máximo es ${maximo}.`;
 }
 
 const FIRMA_PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
 import { deflateSync } from "node:zlib";
 import fc from "fast-check";
-import { archivoEntero, medidasAdmitidas, medidasDeclaradas, vaciaDeVerdad } from "../../../ui/intake/estructura.js";
+import { archivoEntero, medidasDeclaradas, razonMedidas, vaciaDeVerdad } from "../../../ui/intake/estructura.js";
 import { FIRMA_PNG, barridoJpeg, bmp, cuadroJpeg, ihdr, jpeg, png, pngTransparente, segmentoJpeg, trozoPng } from "./archivos.js";
 
 const PNG = "image/png";
@@ -72,18 +72,25 @@ describe("declared size", () => {
   }
 
   test("a picture opens up to 16384 pixels a side and 100 million pixels", () => {
+    const LADO = "16384 px por lado";
+    const PIXELES = "100 millones de píxeles";
     const CASOS = [
-      [16384, 6103, true],
-      [6103, 16384, true],
-      [10000, 10000, true],
-      [1, 16384, true],
-      [16385, 1, false],
-      [1, 16385, false],
-      [10001, 10000, false],
-      [16384, 6104, false],
-      [16384, 16384, false],
+      [16384, 6103, null],
+      [6103, 16384, null],
+      [10000, 10000, null],
+      [1, 16384, null],
+      [16385, 1, LADO],
+      [1, 16385, LADO],
+      [20000, 100, LADO],
+      [10001, 10000, PIXELES],
+      [16384, 6104, PIXELES],
+      [16384, 16384, PIXELES],
+      [20000, 20000, LADO],
     ];
-    for (const [ancho, alto, admitida] of CASOS) assert.equal(medidasAdmitidas({ ancho, alto }), admitida, `${ancho}×${alto}`);
+    for (const [ancho, alto, maximo] of CASOS) {
+      const esperado = maximo && `La imagen es demasiado grande: ${ancho}×${alto} px. El máximo es ${maximo}.`;
+      assert.equal(razonMedidas({ ancho, alto }), esperado, `${ancho}×${alto}`);
+    }
   });
 });
 
