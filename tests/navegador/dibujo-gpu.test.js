@@ -212,6 +212,58 @@ test("a lost context keeps the panel's state and draws it again once restored", 
   });
 });
 
+test("the shader and the 2D filter take their factors from coeficientesFiltro, out-of-range grayscale included", async () => {
+  await conPagina(async (pagina) => {
+    const r = await pagina.evaluate(async () => {
+      const D = window.__DIBUJO__;
+      const casos = [...D.AJUSTES_PRUEBA, { brillo: 100, contraste: 100, grises: 130, invertir: false }, { brillo: 100, contraste: 100, grises: -20, invertir: true }];
+      const { estado } = D.estado.crearEspacio();
+      const panel = estado.paneles.A;
+      panel.imagen = await D.imagen(4, 4, D.uniforme([90, 60, 200, 255]));
+      const lienzo = document.createElement("canvas");
+      const pintor = D.gpu.pintorGpu(lienzo, () => {});
+      const { gl } = pintor;
+      /** The factors the prints' program receives during one drawing. */
+      const recibidos = () => {
+        const valores = {};
+        const f1 = gl.uniform1f;
+        const i1 = gl.uniform1i;
+        gl.uniform1f = function (lugar, v) {
+          for (const nombre of ["brillo", "contraste", "grises"]) if (lugar === pintor.u[nombre]) valores[nombre] = v;
+          return f1.call(this, lugar, v);
+        };
+        gl.uniform1i = function (lugar, v) {
+          if (lugar === pintor.u.invertir) valores.invertir = v === 1;
+          return i1.call(this, lugar, v);
+        };
+        try {
+          pintor.dibujar([{ panel, imagen: panel.imagen, t: { centro: { x: 2, y: 2 }, escala: 1, grados: 0, ajuste: 1 }, opacidad: 1 }], { ancho: 4, alto: 4 }, 1);
+        } finally {
+          gl.uniform1f = f1;
+          gl.uniform1i = i1;
+        }
+        return valores;
+      };
+      const salida = casos.map((ajustes) => {
+        Object.assign(panel, ajustes);
+        const coeficientes = D.filtro.coeficientesFiltro(ajustes);
+        // The 2D filter of these settings is that of any settings with the same factors.
+        const mismos = { ...ajustes, grises: coeficientes.grises * 100 };
+        const filtrar = (a) => { const datos = new Uint8ClampedArray(D.COLORES_PRUEBA.flat()); D.filtro.filtrarPixeles(datos, a); return [...datos]; };
+        return { ajustes, coeficientes, gpu: recibidos(), iguales2d: JSON.stringify(filtrar(ajustes)) === JSON.stringify(filtrar(mismos)) };
+      });
+      gl.getExtension("WEBGL_lose_context")?.loseContext();
+      return salida;
+    });
+    for (const c of r) {
+      assert.deepEqual(c.gpu, c.coeficientes, JSON.stringify(c.ajustes));
+      assert.ok(c.iguales2d, JSON.stringify(c.ajustes));
+    }
+    assert.equal(r.at(-2).coeficientes.grises, 1);
+    assert.equal(r.at(-1).coeficientes.grises, 0);
+  });
+});
+
 test("while the context is lost the 2D painter stands in: the panel and the loupe show the print and its markers, and give way once it is back", async () => {
   await conPagina(async (pagina) => {
     const r = await pagina.evaluate(async () => {

@@ -124,12 +124,13 @@ export function colorValido(valor) {
 }
 
 /**
- * A pan or offset point, each coordinate clamped into the position range, 0 by default.
- * @param {unknown} x @param {unknown} y
+ * A pan or offset point, each coordinate clamped into the position range, or
+ * the default's (the origin unless given) where it is not a number.
+ * @param {unknown} x @param {unknown} y @param {Punto} [porDefecto]
  * @returns {Punto}
  */
-export function leerPunto(x, y) {
-  return { x: acotar(x, 0, RANGO_POSICION), y: acotar(y, 0, RANGO_POSICION) };
+export function leerPunto(x, y, porDefecto = { x: 0, y: 0 }) {
+  return { x: acotar(x, porDefecto.x, RANGO_POSICION), y: acotar(y, porDefecto.y, RANGO_POSICION) };
 }
 
 /**

@@ -3,7 +3,7 @@
 // Version 1 files, which stored positions in screen pixels, are read and their
 // positions kept aside until the panel's image gives them a scale. The user's
 // flows of saving and opening are in ui/interaction/sesion.js.
-import { IDS_PANELES, LIMITES, mismaIdentidad } from "../model/estado.js";
+import { IDS_PANELES, LIMITES, PANEL_INICIAL, SUPERPOSICION_INICIAL, mismaIdentidad } from "../model/estado.js";
 import { resolucion } from "../model/escala.js";
 import { ErrorArchivo } from "./errores.js";
 import { NOMBRE_APLICACION, escribirIdentidad, escribirMarcadores, escribirMetadatos, textoJson } from "./escritura.js";
@@ -136,16 +136,17 @@ export function leerSesion(texto) {
  * @returns {Superposicion}
  */
 function leerSuperposicion(valor, legado) {
+  const d = SUPERPOSICION_INICIAL;
   const o = esObjeto(valor) ? valor : {};
-  const desplazamiento = leerPunto(o.offsetX, o.offsetY);
-  const pendiente = legado && (desplazamiento.x !== 0 || desplazamiento.y !== 0);
+  const desplazamiento = leerPunto(o.offsetX, o.offsetY, d.desplazamiento);
+  const pendiente = legado && (desplazamiento.x !== d.desplazamiento.x || desplazamiento.y !== d.desplazamiento.y);
   return {
-    activa: o.enabled === true,
-    superior: o.topLayer === "A" ? "A" : "B",
-    opacidad: acotar(o.alpha, 0.5, RANGO_UNIDAD),
-    rotacion: acotar(o.rotation, 0, LIMITES.rotacion),
-    desplazamiento: legado ? { x: 0, y: 0 } : desplazamiento,
-    escala: acotar(o.scale, 1, LIMITES.escala),
+    activa: typeof o.enabled === "boolean" ? o.enabled : d.activa,
+    superior: o.topLayer === "A" || o.topLayer === "B" ? o.topLayer : d.superior,
+    opacidad: acotar(o.alpha, d.opacidad, RANGO_UNIDAD),
+    rotacion: acotar(o.rotation, d.rotacion, LIMITES.rotacion),
+    desplazamiento: legado ? { ...d.desplazamiento } : desplazamiento,
+    escala: acotar(o.scale, d.escala, LIMITES.escala),
     pantallaV1: pendiente ? desplazamiento : null,
     colores: o.colors === true,
   };
@@ -158,24 +159,25 @@ function leerSuperposicion(valor, legado) {
  * @returns {PanelLeido}
  */
 export function leerPanel(entrada, legado) {
-  const pan = leerPunto(entrada.panX, entrada.panY);
-  const desplazamiento = acotar(entrada.guideOffsetY, 0, RANGO_POSICION);
-  const pendiente = legado && (pan.x !== 0 || pan.y !== 0 || desplazamiento !== 0);
+  const d = PANEL_INICIAL;
+  const pan = leerPunto(entrada.panX, entrada.panY, d.pan);
+  const desplazamiento = acotar(entrada.guideOffsetY, d.guia.desplazamiento, RANGO_POSICION);
+  const pendiente = legado && (pan.x !== d.pan.x || pan.y !== d.pan.y || desplazamiento !== d.guia.desplazamiento);
   return {
     esperada: leerIdentidad(entrada),
-    brillo: acotar(entrada.brightness, 100, LIMITES.brillo),
-    contraste: acotar(entrada.contrast, 100, LIMITES.contraste),
-    grises: acotar(entrada.grayscale, 100, LIMITES.grises),
-    rotacion: acotar(entrada.rotation, 0, LIMITES.rotacion),
-    invertir: entrada.invert === true,
-    espejo: entrada.mirror === true,
-    zoom: acotar(entrada.zoom, 1, LIMITES.zoom),
-    pan: legado ? { x: 0, y: 0 } : pan,
+    brillo: acotar(entrada.brightness, d.brillo, LIMITES.brillo),
+    contraste: acotar(entrada.contrast, d.contraste, LIMITES.contraste),
+    grises: acotar(entrada.grayscale, d.grises, LIMITES.grises),
+    rotacion: acotar(entrada.rotation, d.rotacion, LIMITES.rotacion),
+    invertir: typeof entrada.invert === "boolean" ? entrada.invert : d.invertir,
+    espejo: typeof entrada.mirror === "boolean" ? entrada.mirror : d.espejo,
+    zoom: acotar(entrada.zoom, d.zoom, LIMITES.zoom),
+    pan: legado ? { ...d.pan } : pan,
     guia: {
-      activa: entrada.guideEnabled === true,
-      tipo: TIPOS_GUIA.includes(entrada.guidePreset) ? entrada.guidePreset : "h",
-      angulo: acotar(entrada.guideAngle, 0, LIMITES.rotacion),
-      desplazamiento: legado ? 0 : desplazamiento,
+      activa: typeof entrada.guideEnabled === "boolean" ? entrada.guideEnabled : d.guia.activa,
+      tipo: TIPOS_GUIA.includes(entrada.guidePreset) ? entrada.guidePreset : d.guia.tipo,
+      angulo: acotar(entrada.guideAngle, d.guia.angulo, LIMITES.rotacion),
+      desplazamiento: legado ? d.guia.desplazamiento : desplazamiento,
     },
     pantallaV1: pendiente ? { pan, guia: desplazamiento } : null,
     color: colorValido(entrada.markerColor),

@@ -1,4 +1,5 @@
 // Puts a decoded image into a panel once every question about it has been answered.
+import { encuadreInicial } from "../model/estado.js";
 import { convertirPantallaV1 } from "../view/geometria.js";
 import { soltarHerramientas } from "../model/escala.js";
 
@@ -28,10 +29,7 @@ export function instalarImagen(app, panel, { identidad, mapa, ppiArchivo = null 
     // Another print: its scale is its own, and a tool's points on the old one mean nothing.
     panel.resolucion = null;
     soltarHerramientas(app.espacio, panel.id);
-    panel.zoom = 1;
-    panel.pan.x = 0;
-    panel.pan.y = 0;
-    panel.guia.desplazamiento = 0;
+    encuadreInicial(panel);
     panel.pantallaV1 = null;
   }
   if (decision === "borrar" && panel.marcadores.length > 0) {

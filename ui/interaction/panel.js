@@ -1,7 +1,7 @@
 // The controller of one sample panel: it builds the panel's controls from the
 // page's template, writes every input into the panel's state and reports the
 // change; when asked it pushes the state back into the controls. It never draws.
-import { COLORES, LIMITES } from "../model/estado.js";
+import { COLORES, LIMITES, PANEL_INICIAL, encuadreInicial } from "../model/estado.js";
 import { limitar, redondear, textoNumero } from "../model/numeros.js";
 import { ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
 import { deshacer } from "./marcadores.js";
@@ -115,16 +115,13 @@ export function rotacionDeGuia(guia) {
  * @param {Panel} p
  */
 export function restablecer(p) {
-  p.brillo = 100;
-  p.contraste = 100;
-  p.grises = 100;
-  p.rotacion = 0;
-  p.invertir = false;
-  p.espejo = false;
-  p.zoom = 1;
-  p.pan.x = 0;
-  p.pan.y = 0;
-  p.guia.desplazamiento = 0;
+  p.brillo = PANEL_INICIAL.brillo;
+  p.contraste = PANEL_INICIAL.contraste;
+  p.grises = PANEL_INICIAL.grises;
+  p.rotacion = PANEL_INICIAL.rotacion;
+  p.invertir = PANEL_INICIAL.invertir;
+  p.espejo = PANEL_INICIAL.espejo;
+  encuadreInicial(p);
 }
 
 /** The file-name line of a panel. @param {Panel} p */

@@ -1,7 +1,7 @@
 // The main window: start-up wiring, the actions shared by both panel
 // controllers, the full synchronisation every change ends in, the case bar's
 // binding to the case data, the error reporter of the file flows and the About dialog.
-import { CAMPOS_CASO, IDS_PANELES, capas, crearEspacio } from "../model/estado.js";
+import { CAMPOS_CASO, IDS_PANELES, SUPERPOSICION_INICIAL, capas, crearEspacio } from "../model/estado.js";
 import { redondear, textoNumero } from "../model/numeros.js";
 import { anfitrion } from "../anfitrion.js";
 import { ErrorArchivo } from "../files/errores.js";
@@ -68,10 +68,10 @@ export function crearDeslizadoresSuperposicion(s) {
 
 /** "Centrar capa": the top layer's placement goes back; its opacity and which panel is on top stay. @param {Superposicion} s */
 export function centrarCapa(s) {
-  s.rotacion = 0;
-  s.desplazamiento.x = 0;
-  s.desplazamiento.y = 0;
-  s.escala = 1;
+  s.rotacion = SUPERPOSICION_INICIAL.rotacion;
+  s.desplazamiento.x = SUPERPOSICION_INICIAL.desplazamiento.x;
+  s.desplazamiento.y = SUPERPOSICION_INICIAL.desplazamiento.y;
+  s.escala = SUPERPOSICION_INICIAL.escala;
 }
 
 /** @param {string} id */

@@ -55,45 +55,90 @@ export const TITULOS = Object.freeze({
   B: "Muestra B — Referencia / Cotejo",
 });
 
+/**
+ * A panel's defaults, the one place they are written: what a fresh panel
+ * holds, what "Restablecer" gives back, where a newly loaded image starts, and
+ * what a session that lacks a value (or holds an unusable one) reads as.
+ */
+export const PANEL_INICIAL = Object.freeze({
+  brillo: 100,
+  contraste: 100,
+  grises: 100,
+  rotacion: 0,
+  invertir: false,
+  // Drawn flipped left to right about its own centre, before the rotation.
+  espejo: false,
+  zoom: 1,
+  pan: Object.freeze({ x: 0, y: 0 }),
+  guia: Object.freeze({ activa: false, tipo: /** @type {Guia["tipo"]} */ ("h"), angulo: 0, desplazamiento: 0 }),
+  color: COLOR_INICIAL,
+});
+
+/**
+ * The overlay's defaults, the one place they are written: a fresh workspace's,
+ * the placement "Centrar capa" gives back, and a session's fallbacks.
+ */
+export const SUPERPOSICION_INICIAL = Object.freeze({
+  activa: false,
+  superior: /** @type {IdPanel} */ ("B"),
+  opacidad: 0.5,
+  rotacion: 0,
+  desplazamiento: Object.freeze({ x: 0, y: 0 }),
+  escala: 1,
+});
+
 /** @returns {Guia} */
 export function guiaInicial() {
-  return { activa: false, tipo: "h", angulo: 0, desplazamiento: 0 };
+  return { ...PANEL_INICIAL.guia };
 }
 
 /** @param {IdPanel} id @returns {Panel} */
 export function panelInicial(id) {
+  const d = PANEL_INICIAL;
   return {
     id,
     titulo: TITULOS[id],
     imagen: null,
     esperada: null,
-    brillo: 100,
-    contraste: 100,
-    grises: 100,
-    rotacion: 0,
-    invertir: false,
-    // Drawn flipped left to right about its own centre, before the rotation.
-    espejo: false,
-    zoom: 1,
-    pan: { x: 0, y: 0 },
+    brillo: d.brillo,
+    contraste: d.contraste,
+    grises: d.grises,
+    rotacion: d.rotacion,
+    invertir: d.invertir,
+    espejo: d.espejo,
+    zoom: d.zoom,
+    pan: { ...d.pan },
     guia: guiaInicial(),
     pantallaV1: null,
-    color: COLOR_INICIAL,
+    color: d.color,
     marcadores: [],
     // The print's scale, set by the examiner; none until then.
     resolucion: null,
   };
 }
 
+/**
+ * The panel's framing goes back to its defaults: zoom, pan and the guide's
+ * offset. A newly loaded image that no file expects starts so.
+ * @param {Panel} p
+ */
+export function encuadreInicial(p) {
+  p.zoom = PANEL_INICIAL.zoom;
+  p.pan.x = PANEL_INICIAL.pan.x;
+  p.pan.y = PANEL_INICIAL.pan.y;
+  p.guia.desplazamiento = PANEL_INICIAL.guia.desplazamiento;
+}
+
 /** @returns {Superposicion} */
 export function superposicionInicial() {
+  const d = SUPERPOSICION_INICIAL;
   return {
-    activa: false,
-    superior: "B",
-    opacidad: 0.5,
-    rotacion: 0,
-    desplazamiento: { x: 0, y: 0 },
-    escala: 1,
+    activa: d.activa,
+    superior: d.superior,
+    opacidad: d.opacidad,
+    rotacion: d.rotacion,
+    desplazamiento: { ...d.desplazamiento },
+    escala: d.escala,
     pantallaV1: null,
     // The colour view: the base's grey in red, the top's in green and blue, at full strength.
     colores: false,

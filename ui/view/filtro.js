@@ -17,6 +17,9 @@ import { REDUCCION_INTERPOLADA, reduccionPromediada, reducirPromediando } from "
  * @typedef {{ brillo: number, contraste: number, grises: number, invertir: boolean, tinte?: import("./geometria.js").Tinte }} AjustesFiltro
  *   `tinte`: after the filter, the pixel's grey (its luminance) goes into the red channel alone ("rojo")
  *   or the green and blue ones ("cian"), the others 0: the overlay's colour view
+ * @typedef {{ brillo: number, contraste: number, grises: number, invertir: boolean }} CoeficientesFiltro
+ *   the factors the filter works with: brightness and contrast multiply, grayscale is the
+ *   share of luminance mixed in (0..1)
  * @typedef {{ pixeles: ImageData, filtrada: ImageData, lienzo: OffscreenCanvas }} Reducida
  * @typedef {{
  *   reducidas: Reducida[],
@@ -36,6 +39,22 @@ const BITS = 14;
 const MEDIO = 1 << (BITS - 1);
 
 /**
+ * The filter's coefficients from a panel's percentages: the one conversion
+ * both painters use, the GPU's for its shader's uniforms and the 2D one for
+ * its tables.
+ * @param {AjustesFiltro} ajustes
+ * @returns {CoeficientesFiltro}
+ */
+export function coeficientesFiltro(ajustes) {
+  return {
+    brillo: ajustes.brillo / 100,
+    contraste: ajustes.contraste / 100,
+    grises: limitar(ajustes.grises / 100, 0, 1),
+    invertir: ajustes.invertir,
+  };
+}
+
+/**
  * Filters RGBA pixels, in place or into another array of the same length.
  * Brightness and contrast act on each channel alone and are tabulated, clamped
  * after each step; grayscale mixes each channel with the pixel's luminance, a
@@ -46,9 +65,7 @@ const MEDIO = 1 << (BITS - 1);
  * @param {Uint8ClampedArray} [destino] where the filtered pixels go; `datos` itself by default
  */
 export function filtrarPixeles(datos, ajustes, destino = datos) {
-  const b = ajustes.brillo / 100;
-  const k = ajustes.contraste / 100;
-  const g = limitar(ajustes.grises / 100, 0, 1);
+  const { brillo: b, contraste: k, grises: g, invertir } = coeficientesFiltro(ajustes);
   const unidad = 255 * (1 << BITS);
   // Each table holds its share of the output level, in fixed point; `propio` carries the rounding half.
   const propio = new Int32Array(256);
@@ -66,9 +83,9 @@ export function filtrarPixeles(datos, ajustes, destino = datos) {
   const de = new Uint32Array(datos.buffer, datos.byteOffset, datos.length >> 2);
   const a = new Uint32Array(destino.buffer, destino.byteOffset, destino.length >> 2);
   // Full grayscale and none are the common settings: each needs half the lookups of a mix.
-  if (g === 1) grisesCompletos(de, a, luzR, luzG, luzB, ajustes.invertir);
-  else if (g === 0) sinGrises(de, a, propio, ajustes.invertir);
-  else mezcla(de, a, propio, luzR, luzG, luzB, ajustes.invertir);
+  if (g === 1) grisesCompletos(de, a, luzR, luzG, luzB, invertir);
+  else if (g === 0) sinGrises(de, a, propio, invertir);
+  else mezcla(de, a, propio, luzR, luzG, luzB, invertir);
   if (ajustes.tinte) tenir(a, ajustes.tinte);
 }
 

@@ -16,6 +16,7 @@
 // does not bleed colour; the shader undoes the premultiplication before the
 // filter and the drawing buffer receives premultiplied colour again.
 
+import { coeficientesFiltro } from "./filtro.js";
 import { afinCapa, componer } from "./geometria.js";
 import { MarcadoresGpu, rgb } from "./marcadores-gpu.js";
 import { PINTOR_2D } from "./pintor-2d.js";
@@ -338,11 +339,11 @@ export class PintorGpu {
       gl.uniform2f(this.u.tamano, w, h);
       // Two device pixels beyond the image's edges, in image pixels.
       const borde = 2 / Math.sqrt(Math.abs(aPixeles[0] * aPixeles[3] - aPixeles[1] * aPixeles[2]));
-      const { panel } = capa;
-      gl.uniform1f(this.u.brillo, panel.brillo / 100);
-      gl.uniform1f(this.u.contraste, panel.contraste / 100);
-      gl.uniform1f(this.u.grises, Math.min(1, Math.max(0, panel.grises / 100)));
-      gl.uniform1i(this.u.invertir, panel.invertir ? 1 : 0);
+      const f = coeficientesFiltro(capa.panel);
+      gl.uniform1f(this.u.brillo, f.brillo);
+      gl.uniform1f(this.u.contraste, f.contraste);
+      gl.uniform1f(this.u.grises, f.grises);
+      gl.uniform1i(this.u.invertir, f.invertir ? 1 : 0);
       // In the colour view each print is drawn whole into its own channels: the
       // base into red (its green and blue 0), then the top into green and blue only.
       gl.uniform1f(this.u.opacidad, capa.tinte ? 1 : capa.opacidad);
