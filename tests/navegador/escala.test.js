@@ -342,6 +342,33 @@ test("measuring: two clicks give the length in millimetres and pixels, or pixels
   await contexto.close();
 });
 
+test("while pairs are on, a marker's chip tells in its tooltip the distance to the marker before it; off, nothing", async () => {
+  const { pagina: p, contexto, errores } = await pagina();
+  await reglas(p);
+  const { caja, ajuste: f } = await ajuste(p, "A", A);
+  await p.click(enPanel("A", "modo-marcar"));
+  for (const k of [0, 5, 7]) {
+    const q = puntoEnLienzo(caja, f, A, marcaRegla(A.paso, k), A.alto / 2);
+    await p.mouse.click(q.x, q.y);
+    await esperarDialogo(p);
+    await pulsarEnDialogo(p, "Aceptar");
+    await sinDialogo(p);
+  }
+  const titulos = () => p.locator(`${enPanel("A", "marcadores")} .marker-chip`).evaluateAll((chips) => chips.map((c) => c.title));
+  assert.deepEqual(await titulos(), ["", "", ""], "pairs off: no tooltip");
+  await p.click("#pares");
+  await p.waitForSelector(`${enPanel("A", "marcadores")} .marker-chip[title]`);
+  assert.deepEqual(await titulos(), ["", "200 px", "80 px"]);
+  await abrirEscala(p);
+  await escribirPpp(p, "A", String(A.ppi));
+  await pulsarEnDialogo(p, "Cerrar");
+  assert.deepEqual(await titulos(), ["", "5.00 mm (200 px)", "2.00 mm (80 px)"]);
+  await p.click("#pares");
+  await p.waitForSelector(`${enPanel("A", "marcadores")} .marker-chip[title]`, { state: "detached" });
+  assert.deepEqual(errores, []);
+  await contexto.close();
+});
+
 test("the scale bar: its length matches its label on screen at any zoom, on the sheet and on the enhanced image; no resolution, no bar", async () => {
   const { pagina: p, contexto, errores } = await pagina();
   await reglas(p);

@@ -7,6 +7,7 @@ import { ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
 import { deshacer } from "./marcadores.js";
 import { sumarGiro } from "./vinculo.js";
 import { ListaFichas } from "./lista-fichas.js";
+import { distanciaAlAnterior } from "../model/escala.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -471,6 +472,9 @@ export class PanelVista {
     if (this.pares.activos()) {
       chip.classList.add(...this.pares.clases(this.p, numero));
       chip.dataset.numero = String(numero);
+      // While pairs are on, the chip tells how far its marker lies from the one before it.
+      const distancia = distanciaAlAnterior(this.p, posicion);
+      if (distancia) chip.title = distancia;
     }
 
     const disco = document.createElement("span");

@@ -65,6 +65,19 @@ export function textoDistancia(pixeles, r) {
 }
 
 /**
+ * The distance from a panel's marker to the one before it on its print, in
+ * the form of a measurement; null for the first marker, or without a print.
+ * @param {import("./estado.js").Panel} panel @param {number} posicion
+ */
+export function distanciaAlAnterior(panel, posicion) {
+  const { imagen, marcadores } = panel;
+  if (!imagen || posicion < 1 || posicion >= marcadores.length) return null;
+  const a = marcadores[posicion - 1];
+  const b = marcadores[posicion];
+  return textoDistancia(Math.hypot((b.nx - a.nx) * imagen.ancho, (b.ny - a.ny) * imagen.alto), panel.resolucion);
+}
+
+/**
  * The scale bar of a view: the longest of the round lengths that stays under a
  * quarter of the view's width, or null when even the shortest does not.
  * @param {number} pixelesPorMm the view's length of one millimetre of the print

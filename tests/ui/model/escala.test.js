@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import {
   MAX_PPI,
   barraEscala,
+  distanciaAlAnterior,
   ppiDeRegla,
   resolucion,
   textoDistancia,
@@ -78,5 +79,22 @@ describe("equal scale", () => {
     assert.equal(valorIgualado(1, 0.1, rango).valor, 0.4);
     assert.equal(textoFueraDeRango(8.0004), "La escala necesaria (800 %) está fuera del rango; se ajustó al límite.");
     assert.equal(textoFueraDeRango(0.31234), "La escala necesaria (31.2 %) está fuera del rango; se ajustó al límite.");
+  });
+});
+
+describe("distance to the previous marker", () => {
+  test("in image pixels of the unrotated print, with millimetres when the print has a resolution", () => {
+    const marca = (nx, ny) => ({ nx, ny, color: "#ef4444", nota: "" });
+    const panel = /** @type {any} */ ({
+      imagen: { ancho: 400, alto: 200 },
+      marcadores: [marca(0.1, 0.1), marca(0.4, 0.3), marca(0.4, 0.3)],
+      resolucion: null,
+    });
+    // (0.3 × 400, 0.2 × 200) = (120, 40): 126.49 px.
+    assert.deepEqual([0, 1, 2, 3].map((i) => distanciaAlAnterior(panel, i)), [null, "126 px", "0 px", null]);
+    panel.resolucion = { ppi: 254, fuente: "escrita" };
+    assert.equal(distanciaAlAnterior(panel, 1), "12.65 mm (126 px)");
+    panel.imagen = null;
+    assert.equal(distanciaAlAnterior(panel, 1), null);
   });
 });
