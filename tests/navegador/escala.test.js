@@ -10,9 +10,10 @@ import { cajaLienzo, enPanel, esperarDialogo, instalarLectura, sinDialogo, titul
 import { cargarPng, deslizar, exportar, sha256 } from "./exportar-apoyo.js";
 import { abrirSesionDocumento, cuadros, sesionGuardada, vistaPanel } from "./herramientas-apoyo.js";
 import { crearImagenes } from "./intake-imagenes.js";
-import { decodificar } from "../ui/export/png.js";
+import { decodificar, pixel } from "../ui/export/png.js";
 import { ajusteVista } from "../../ui/view/geometria.js";
 import { areaImagen, encuadre, geometriaHoja } from "../../ui/export/hoja.js";
+import { marcoCarta } from "../../ui/export/disposicion-carta.js";
 import {
   abrirEscala,
   centrosMarcas,
@@ -414,6 +415,45 @@ test("the scale bar: its length matches its label on screen at any zoom, on the 
   assert.ok(Math.abs(enRealzada.largo - blancoDeBarra(2 * A.paso, 1)) <= 1, `enhanced: ${enRealzada.largo} px for 2 mm`);
   const sinResolucion = await exportar(p, enPanel("B", "guardar-realzada"));
   assert.equal("resolutionB" in sinResolucion.textos, false);
+  assert.deepEqual(errores, []);
+  await contexto.close();
+});
+
+test("the court chart draws both rulers at one physical scale and carries each one's bar, as long as its label", async () => {
+  const { pagina: p, contexto, errores } = await pagina();
+  await reglas(p);
+  await escribirAmbas(p);
+  await pulsarEnDialogo(p, "Cerrar");
+  await p.click("#pares");
+  const carta = await exportar(p, "#carta");
+  assert.equal(carta.textos.resolutionA, "1016 ppp (escrita)");
+  assert.equal(carta.textos.resolutionB, "914.4 ppp (escrita)");
+
+  // B is the larger print in millimetres (12.5 × 5 against 10 × 4): it fills its room's width.
+  const marco = marcoCarta();
+  const anchoRegion = marco.A.ancho - 2 * 120;
+  const pxPorMm = anchoRegion / ((B.ancho * 25.4) / B.ppi);
+  const fila = marco.A.y + 56 + 120 + (marco.A.alto - 56 - 240) / 2;
+  for (const id of ["A", "B"]) {
+    const mitad = marco[id];
+    const [desde, hasta] = tramoGris(carta.imagen, fila);
+    const centros = centrosMarcas(carta.imagen, fila, Math.max(desde, mitad.x), Math.min(hasta, mitad.x + mitad.ancho)).slice(1, -1);
+    cercaRelativo(pasoMedio(centros), pxPorMm, 0.005, `${id}'s millimetre on the chart`);
+  }
+
+  // Each bar in its print's column of the title block: its dark ends as far apart as its length.
+  const b = marco.bloque;
+  const columna = (b.ancho - 60 - 40) / 2;
+  const mm = [1, 2, 5, 10, 20].filter((l) => l * pxPorMm < marco.A.ancho / 4).at(-1);
+  for (const [i, id] of ["A", "B"].entries()) {
+    const x = b.x + 30 + i * (columna + 40);
+    const y = b.y + b.alto - 8 - 6;
+    const oscuras = [];
+    for (let c = Math.floor(x - 10); c < x + mm * pxPorMm + 10; c++) if (pixel(carta.imagen, c, y)[0] < 128) oscuras.push(c);
+    assert.ok(oscuras.length >= 2, `${id}: no bar at (${x}, ${y})`);
+    const largo = oscuras.at(-1) - oscuras[0];
+    assert.ok(Math.abs(largo - mm * pxPorMm) <= 3, `${id}: bar ${largo} px for ${mm} mm (${mm * pxPorMm})`);
+  }
   assert.deepEqual(errores, []);
   await contexto.close();
 });

@@ -1,8 +1,10 @@
 // The court chart: both prints side by side on a landscape A4 page at 300 dots
-// per inch, at one common scale, each pair's point ringed and numbered by a
-// label outside the print, joined to it by a straight leader, with a title block
-// of the case and the prints' identities. The labels' places travel in the PNG
-// as JSON, so that the layout can be checked and redrawn.
+// per inch, at one common scale (one physical scale when both have a
+// resolution), each pair's point ringed and numbered by a label outside the
+// print, joined to it by a straight leader, with a title block of the case and
+// the prints' identities, and the scale bar of each print that has a
+// resolution. The labels' places travel in the PNG as JSON, so that the layout
+// can be checked and redrawn.
 import { avisar } from "../dialogos.js";
 import { casoParaNombre } from "../files/nombres.js";
 import { exportarPng } from "../guardar.js";
@@ -12,6 +14,8 @@ import { cuentaPares } from "../model/pares.js";
 import { FUENTE_MONO, FUENTE_TEXTO, dibujarCapa } from "../view/dibujo.js";
 import { ALTO_CABECERA, ALTO_CARTA, ANCHO_CARTA, disponerCarta } from "./disposicion-carta.js";
 import { textosProcedencia } from "./procedencia.js";
+import { MM_POR_PULGADA } from "../model/escala.js";
+import { BARRA, dibujarBarra } from "../view/escala.js";
 import { confirmarSinPar } from "./sin-par.js";
 
 /**
@@ -60,6 +64,7 @@ export function disposicionDe(estado) {
       rotacion: p.rotacion,
       espejo: p.espejo,
       puntos: p.marcadores.slice(0, pares),
+      ...(p.resolucion ? { ppi: p.resolucion.ppi } : {}),
     };
   return disponerCarta({ A: lado(estado.paneles.A), B: lado(estado.paneles.B) });
 }
@@ -91,11 +96,11 @@ function escribir(s, texto, x, y, fuente, color, maximo) {
 
 /**
  * The title block: the chart's title, the case line and, for each print, its
- * panel's title, file name and SHA-256.
+ * panel's title, file name and SHA-256, and its scale bar when it has a resolution.
  * @param {Contexto} s @param {EstadoComparacion} estado @param {DatosCaso} datos @param {Date} momento
- * @param {DisposicionCarta["bloque"]} b
+ * @param {DisposicionCarta["bloque"]} b @param {DisposicionCarta["mitades"]} mitades
  */
-function dibujarBloque(s, estado, datos, momento, b) {
+function dibujarBloque(s, estado, datos, momento, b, mitades) {
   s.strokeStyle = COLORES_CARTA.borde;
   s.lineWidth = 3;
   s.strokeRect(b.x, b.y, b.ancho, b.alto);
@@ -111,7 +116,26 @@ function dibujarBloque(s, estado, datos, momento, b) {
     escribir(s, panel.titulo, cx, b.y + 175, `bold 28px ${FUENTE_TEXTO}`, COLORES_CARTA.texto, columna);
     escribir(s, `Archivo: ${identidad ? identidad.nombre : "Sin imagen cargada"}`, cx, b.y + 220, `26px ${FUENTE_TEXTO}`, COLORES_CARTA.tenue, columna);
     escribir(s, `SHA-256: ${identidad?.sha256 ?? "—"}`, cx, b.y + 262, `24px ${FUENTE_MONO}`, COLORES_CARTA.tenue, columna);
+    const t = mitades[id].t;
+    if (panel.resolucion && t) barraEnBloque(s, (t.escala * panel.resolucion.ppi) / MM_POR_PULGADA, cx, b.y + b.alto - 8, mitades[id].mitad.ancho);
   });
+}
+
+/** Sizes of the chart's scale bars against the screen's. */
+const UNIDAD_BARRA_CARTA = 2;
+
+/**
+ * A print's scale bar in its column of the title block, under its identity:
+ * its left edge at x, its foot at `pie`, its length chosen as the screen's is
+ * for a view as wide as the print's half.
+ * @param {Contexto} s @param {number} pxPorMm @param {number} x @param {number} pie @param {number} anchoMitad
+ */
+function barraEnBloque(s, pxPorMm, x, pie, anchoMitad) {
+  const u = UNIDAD_BARRA_CARTA;
+  s.save();
+  s.translate(x - BARRA.margen * u, pie + BARRA.margen * u);
+  dibujarBarra(s, pxPorMm, anchoMitad, 0, u);
+  s.restore();
 }
 
 /**
@@ -189,7 +213,7 @@ export function dibujarCarta(estado, datos, momento) {
   }
   s.restore();
 
-  dibujarBloque(s, estado, datos, momento, d.bloque);
+  dibujarBloque(s, estado, datos, momento, d.bloque, d.mitades);
   return { lienzo, etiquetas };
 }
 

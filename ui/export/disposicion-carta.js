@@ -12,13 +12,14 @@ import { asignacionMinima } from "./asignacion.js";
  * @typedef {import("../model/estado.js").IdPanel} IdPanel
  * @typedef {import("../view/geometria.js").Transformacion} Transformacion
  * @typedef {{ x: number, y: number, ancho: number, alto: number }} Rectangulo
- * @typedef {{ ancho: number, alto: number, rotacion: number, espejo: boolean, puntos: { nx: number, ny: number }[] }} LadoCarta
- *   one print as the chart needs it: its size in image pixels, its turn and mirror, and the
- *   normalised points of its pairs in pair order (pair k is point k − 1)
+ * @typedef {{ ancho: number, alto: number, rotacion: number, espejo: boolean, puntos: { nx: number, ny: number }[], ppi?: number }} LadoCarta
+ *   one print as the chart needs it: its size in image pixels, its turn and mirror, the
+ *   normalised points of its pairs in pair order (pair k is point k − 1), and its resolution if it has one
  * @typedef {{ panel: IdPanel, numero: number, punto: Punto, etiqueta: Punto }} EtiquetaCarta
  * @typedef {{ mitad: Rectangulo, region: Rectangulo, caja: Rectangulo | null, t: Transformacion | null }} MitadCarta
  *   `region` the room of the print in the half; `caja` the print's outline as drawn, `t` its placement
  * @typedef {{ mitades: Record<IdPanel, MitadCarta>, bloque: Rectangulo, escala: number, radio: number, etiquetas: EtiquetaCarta[] }} DisposicionCarta
+ *   `escala` chart pixels per image pixel of print A (of both, unless both have a resolution)
  */
 
 /** Landscape A4 at 300 dots per inch. */
@@ -178,7 +179,8 @@ export function anilloDe(caja, etiquetas) {
 /**
  * The whole chart's layout for two prints (a missing print leaves its half empty).
  * Both prints are drawn at the one scale at which the larger of them, turned as
- * on screen, fills its room.
+ * on screen, fills its room; when both have a resolution, at the one physical
+ * scale (a millimetre as long on both halves) at which the larger fills its room.
  * @param {Record<IdPanel, LadoCarta | null>} lados
  * @returns {DisposicionCarta}
  */
@@ -186,12 +188,16 @@ export function disponerCarta(lados) {
   const marco = marcoCarta();
   const ids = /** @type {IdPanel[]} */ (["A", "B"]);
   const region = regionImagen(marco.A);
+  // Each print's share of the common scale: 1, or A's resolution over its own.
+  const { A, B } = lados;
+  const fisica = Boolean(A?.ppi && B?.ppi);
+  const parte = (/** @type {LadoCarta} */ lado) => (fisica ? /** @type {number} */ (A?.ppi) / /** @type {number} */ (lado.ppi) : 1);
   let escala = Infinity;
   for (const id of ids) {
     const lado = lados[id];
     if (!lado) continue;
     const g = tamanoGirado(lado);
-    escala = Math.min(escala, region.ancho / g.ancho, region.alto / g.alto);
+    escala = Math.min(escala, region.ancho / (g.ancho * parte(lado)), region.alto / (g.alto * parte(lado)));
   }
   /** @type {Record<IdPanel, MitadCarta>} */
   const mitades = /** @type {any} */ ({});
@@ -208,14 +214,15 @@ export function disponerCarta(lados) {
     }
     const g = tamanoGirado(lado);
     const centro = { x: propia.x + propia.ancho / 2, y: propia.y + propia.alto / 2 };
+    const propiaEscala = escala * parte(lado);
     /** @type {Transformacion} */
-    const t = { centro, escala, grados: lado.rotacion, ajuste: escala };
+    const t = { centro, escala: propiaEscala, grados: lado.rotacion, ajuste: propiaEscala };
     if (lado.espejo) t.espejo = true;
     const caja = {
-      x: centro.x - (g.ancho * escala) / 2,
-      y: centro.y - (g.alto * escala) / 2,
-      ancho: g.ancho * escala,
-      alto: g.alto * escala,
+      x: centro.x - (g.ancho * propiaEscala) / 2,
+      y: centro.y - (g.alto * propiaEscala) / 2,
+      ancho: g.ancho * propiaEscala,
+      alto: g.alto * propiaEscala,
     };
     mitades[id] = { mitad, region: propia, caja, t };
     const puntos = lado.puntos.map((p) => aPantalla(t, lado, p.nx, p.ny));

@@ -75,6 +75,20 @@ test("both prints share one scale, set by the one that fills its room", () => {
   assert.ok(Math.abs(girada.mitades.B.caja.alto - 500 * girada.escala) < 1e-9);
 });
 
+test("with both resolutions a millimetre is as long on both halves, the physically larger print filling its room; with one, the pixel scale", () => {
+  // A: 1000 px at 1000 ppi is 25.4 mm wide; B: 500 px at 250 ppi is 50.8 mm, the larger.
+  const fisica = disponerCarta({ A: { ...lado(1000, 800, []), ppi: 1000 }, B: { ...lado(500, 400, []), ppi: 250 } });
+  const { A, B } = fisica.mitades;
+  const mmA = (A.t.escala * 1000) / 25.4;
+  const mmB = (B.t.escala * 250) / 25.4;
+  assert.ok(Math.abs(mmA - mmB) < 1e-9, `${mmA} ≠ ${mmB} px per mm`);
+  assert.ok(Math.abs(B.caja.ancho - B.region.ancho) < 1e-9, "B fills its room's width");
+  assert.ok(Math.abs(A.caja.ancho - B.caja.ancho / 2) < 1e-9);
+  assert.equal(fisica.escala, A.t.escala);
+  const unaSola = disponerCarta({ A: { ...lado(1000, 800, []), ppi: 1000 }, B: lado(500, 400, []) });
+  assert.ok(Math.abs(unaSola.mitades.A.caja.ancho - 2 * unaSola.mitades.B.caja.ancho) < 1e-9, "one resolution: the pixel scale");
+});
+
 test("a pair's point is its marker's spot on the print as drawn: unturned, mirrored and turned", () => {
   const p = [{ nx: 0.25, ny: 0.1 }];
   const casos = [
