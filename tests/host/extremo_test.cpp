@@ -187,6 +187,39 @@ TEST(Usuario, LosDecodificadoresDeLaVistaWebMuestranCadaTipoDeArchivoDerecho) {
       ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
       EXPECT_EQ(v.js("return __P__.texto('A', 'archivo-nombre');").valor, "\"bmp-con-nombre.jpg (240×160 px)\"");
     }
+
+    // What the web view's decoders read whole loads and shows its picture: stray
+    // bytes after a JPEG's first segment, a wrong CRC on an ancillary PNG chunk.
+    const std::size_t trasApp0 = 4 + ((static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]));
+    const std::string texto = std::string("\0\0\0\x05tEXtk\0abc", 13) + "\x01\x02\x03\x04";  // its CRC is wrong
+    const std::string conTexto = png.substr(0, 33) + texto + png.substr(33);
+    const Rehusado leidos[] = {
+        {"con-basura.jpg", jpeg.substr(0, trasApp0) + std::string("\0\x41\xff\0\x12", 5) + jpeg.substr(trasApp0), ""},
+        {"con-texto.png", conTexto, ""},
+        {"sin-final.png", conTexto.substr(0, conTexto.size() - 12), danado},
+    };
+    for (const auto& [nombre, bytes, razon] : leidos) {
+      SCOPED_TRACE(nombre);
+      std::FILE* f = std::fopen((carpeta / nombre).c_str(), "wb");
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      soltar(v, carpeta / nombre, l.x + l.ancho / 2, l.y + l.alto / 2);
+      if (!razon.empty()) {
+        EXPECT_EQ(dialogo(v), "\"No se pudo abrir la imagen / " + nombre + " / " + razon + "\"");
+        u.clic("__P__.boton('Entendido')");
+        ASSERT_TRUE(esperarPagina(v, "!__P__.dialogo()"));
+        continue;
+      }
+      ASSERT_TRUE(esperarPagina(v, "__P__.texto('A', 'archivo-nombre') === " + textoJs(nombre + " (240×160 px)")))
+          << dialogo(v);
+      const Huella h{nombre, ANCHO, ALTO};
+      const int niveles[4] = {0, 255, 170, 85};
+      const double cuartos[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+      for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(parecido(pixelEn(v, "A", enLienzo(l, h, cuartos[i][0], cuartos[i][1])),
+                             {niveles[i], niveles[i], niveles[i], 255}, 8))
+            << "cuadrante " << i;
+    }
   });
 }
 

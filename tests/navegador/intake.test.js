@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
 import { enPanel, pngDePrueba, pausa, pedirCierre, sinDialogo } from "./panel-apoyo.js";
 import { crearImagenes } from "./intake-imagenes.js";
-import { bmp, jpeg, png, pngTransparente } from "../ui/intake/archivos.js";
+import { bmp, jpeg, png, pngTransparente, trozoPng } from "../ui/intake/archivos.js";
 
 const TITULO = "No se pudo abrir la imagen";
 const DANADO = "El archivo está dañado o incompleto.";
@@ -192,6 +192,33 @@ test("refused and damaged files are named with their reason; the panel keeps its
       assert.equal(await pastilla(pagina, "A"), "huella.png (500×400 px)", nombre);
     }
     assert.equal(await hayCambios(pagina), false);
+  }));
+
+test("what the engines' decoders read whole loads: stray bytes between a JPEG's segments, a wrong CRC on an ancillary PNG chunk", () =>
+  conPagina(async (pagina) => {
+    const foto = generadas["foto.jpg"];
+    // Stray bytes right after the first segment (APP0), before the next marker.
+    const trasApp0 = 4 + foto.readUInt16BE(4);
+    const conBasura = Buffer.concat([foto.subarray(0, trasApp0), Buffer.from([0x00, 0x41, 0xff, 0x00, 0x12]), foto.subarray(trasApp0)]);
+    const texto = trozoPng("tEXt", Buffer.from("Comment\0escaneo 2026", "latin1"));
+    texto[texto.length - 1] ^= 0x5a;
+    const conTexto = Buffer.concat([OTRA.subarray(0, 33), texto, OTRA.subarray(33)]);
+    const CASOS = [
+      ["con-basura.jpg", conBasura, "64×48"],
+      ["con-texto.png", conTexto, "300×200"],
+    ];
+    for (const [nombre, bytes, medidas] of CASOS) {
+      await elegir(pagina, "B", nombre, bytes);
+      await esperarPastilla(pagina, "B", `${nombre} (${medidas} px)`);
+      assert.equal(await pagina.locator("dialog[open]").count(), 0, nombre);
+    }
+    // What does not decode whole stays refused: the same PNG without its end, or with its picture data's CRC wrong.
+    for (const [nombre, bytes] of [["sin-final.png", conTexto.subarray(0, conTexto.length - 12)], ["crc-datos.png", conByteCambiado(conTexto, conTexto.length - 13)]]) {
+      await elegir(pagina, "B", nombre, bytes);
+      assert.deepEqual(await dialogo(pagina), { titulo: TITULO, lineas: [nombre, DANADO], botones: ["Entendido (primary)"] }, nombre);
+      await responder(pagina, "Entendido");
+    }
+    assert.equal(await pastilla(pagina, "B"), "con-texto.png (300×200 px)");
   }));
 
 test("a whole picture loads however little it shows: fully transparent, or one visible pixel in its last row", () =>

@@ -84,8 +84,13 @@ function medidasPng(bytes) {
   return { ancho, alto };
 }
 
+/** Whether a chunk type is critical (its first letter upper case), not ancillary. */
+const esCritico = (/** @type {number} */ tipo) => (tipo & 0x20000000) === 0;
+
 /**
- * Every chunk up to IEND complete and matching its CRC, with picture data among them.
+ * Every chunk up to IEND complete, each critical one matching its CRC, with
+ * picture data among them. An ancillary chunk's CRC is not looked at: decoders
+ * pass over such a chunk when it is wrong, and the picture is whole without it.
  * @param {Uint8Array} bytes @returns {Generator<void, boolean>}
  */
 function* pngEntero(bytes) {
@@ -96,7 +101,7 @@ function* pngEntero(bytes) {
     const tipo = u32be(bytes, i + 4);
     const fin = i + 8 + largo;
     if (largo > MAX_LARGO_TROZO || fin + 4 > bytes.length) return false;
-    if ((yield* crc32(bytes, i + 4, fin)) !== u32be(bytes, fin)) return false;
+    if (esCritico(tipo) && (yield* crc32(bytes, i + 4, fin)) !== u32be(bytes, fin)) return false;
     if (tipo === IEND) return conDatos;
     if (tipo === IDAT) conDatos = true;
     i = fin + 4;
@@ -118,14 +123,20 @@ const esInicioDeCuadro = (/** @type {number} */ m) => m >= 0xc0 && m <= 0xcf && 
 const vaSolo = (/** @type {number} */ m) => m === 0x01 || (m >= 0xd0 && m <= 0xd7);
 
 /**
- * The marker at `i` (after any fill bytes): its code and where what follows it begins,
- * or null when there is no marker there.
+ * The next marker from `i`: its code and where what follows it begins, or null
+ * when the file ends first. As decoders do, stray bytes before it are passed
+ * over (with a 0xFF followed by a zero among them), and so are fill bytes.
  * @param {Uint8Array} bytes @param {number} i
  */
 function marcadorEn(bytes, i) {
-  if (bytes[i] !== 0xff) return null;
-  while (bytes[i] === 0xff) i++;
-  return i < bytes.length ? { codigo: bytes[i], sigue: i + 1 } : null;
+  for (;;) {
+    i = bytes.indexOf(0xff, i);
+    if (i === -1) return null;
+    while (bytes[i] === 0xff) i++;
+    if (i >= bytes.length) return null;
+    if (bytes[i] !== 0x00) return { codigo: bytes[i], sigue: i + 1 };
+    i++;
+  }
 }
 
 /** @param {Uint8Array} bytes @returns {Medidas | null} */

@@ -57,7 +57,9 @@ describe("declared size", () => {
     { nombre: "JPEG cut inside its frame header", bytes: jpeg({ ancho: 640, alto: 480 }).subarray(0, 2 + 18 + 69 + 6), mime: JPEG, medidas: null },
     { nombre: "JPEG with a scan before any frame", bytes: Buffer.concat([SOI, barridoJpeg(Buffer.alloc(4)), cuadroJpeg(8, 8), EOI]), mime: JPEG, medidas: null },
     { nombre: "JPEG with the height left to a later marker", bytes: jpeg({ ancho: 640, alto: 0 }), mime: JPEG, medidas: null },
-    { nombre: "JPEG with junk where a marker belongs", bytes: Buffer.concat([SOI, Buffer.from([0x00, 0xff]), cuadroJpeg(8, 8)]), mime: JPEG, medidas: null },
+    // Decoders pass over stray bytes before a marker, a stuffed 0xFF 0x00 among them.
+    { nombre: "JPEG with stray bytes where a marker belongs", bytes: Buffer.concat([SOI, Buffer.from([0x00, 0xff, 0x00, 0x41]), cuadroJpeg(8, 8)]), mime: JPEG, medidas: { ancho: 8, alto: 8 } },
+    { nombre: "JPEG of stray bytes and no marker", bytes: Buffer.concat([SOI, Buffer.from([0x00, 0x41, 0xff, 0x00, 0x41])]), mime: JPEG, medidas: null },
     { nombre: "BMP, bottom-up", bytes: bmp({ ancho: 1200, alto: 800 }), mime: BMP, medidas: { ancho: 1200, alto: 800 } },
     { nombre: "BMP, top-down", bytes: bmp({ ancho: 1200, alto: -800 }), mime: BMP, medidas: { ancho: 1200, alto: 800 } },
     { nombre: "BMP with a version 5 header", bytes: bmp({ ancho: 10001, alto: 10000, cabecera: 124, datos: 0 }), mime: BMP, medidas: { ancho: 10001, alto: 10000 } },
@@ -119,7 +121,12 @@ describe("whole files", () => {
     { nombre: "PNG cut inside its picture data", bytes: PNG_ENTERO.subarray(0, 50), mime: PNG, entero: false },
     { nombre: "PNG cut inside IEND's CRC", bytes: PNG_ENTERO.subarray(0, PNG_ENTERO.length - 1), mime: PNG, entero: false },
     { nombre: "PNG with a byte of its picture data changed", bytes: conByteCambiado(PNG_ENTERO, 45), mime: PNG, entero: false },
-    { nombre: "PNG with an ancillary chunk's CRC wrong", bytes: conTrozo(PNG_ENTERO, conByteCambiado(trozoPng("tEXt", Buffer.from("k\0v")), -1)), mime: PNG, entero: false },
+    // Decoders pass over an ancillary chunk whose CRC is wrong; a critical one's must be right.
+    { nombre: "PNG with an ancillary chunk's CRC wrong", bytes: conTrozo(PNG_ENTERO, conByteCambiado(trozoPng("tEXt", Buffer.from("k\0v")), -1)), mime: PNG, entero: true },
+    { nombre: "PNG with an ancillary chunk's data changed", bytes: conTrozo(PNG_ENTERO, conByteCambiado(trozoPng("tEXt", Buffer.from("k\0v")), 9)), mime: PNG, entero: true },
+    { nombre: "PNG with a palette chunk's CRC wrong", bytes: conTrozo(PNG_ENTERO, conByteCambiado(trozoPng("PLTE", Buffer.alloc(6)), -1)), mime: PNG, entero: false },
+    { nombre: "PNG with its picture data's CRC wrong", bytes: conByteCambiado(PNG_ENTERO, PNG_ENTERO.length - 13), mime: PNG, entero: false },
+    { nombre: "PNG with its end chunk's CRC wrong", bytes: conByteCambiado(PNG_ENTERO, PNG_ENTERO.length - 1), mime: PNG, entero: false },
     { nombre: "PNG without picture data", bytes: Buffer.concat([PNG_ENTERO.subarray(0, 33), trozoPng("IEND")]), mime: PNG, entero: false },
     { nombre: "PNG whose chunk claims to run past the file", bytes: conLargo(PNG_ENTERO, 33, 0x7ffffff0), mime: PNG, entero: false },
     { nombre: "PNG whose chunk length has the high bit set", bytes: conLargo(PNG_ENTERO, 33, 0x80000010), mime: PNG, entero: false },
@@ -139,6 +146,9 @@ describe("whole files", () => {
     { nombre: "JPEG whose segment runs past the file", bytes: Buffer.concat([SOI, cuadroJpeg(8, 8), Buffer.from([0xff, 0xfe, 0x7f, 0xff]), EOI]), mime: JPEG, entero: false },
     { nombre: "JPEG with a segment length below two", bytes: Buffer.concat([SOI, cuadroJpeg(8, 8), Buffer.from([0xff, 0xfe, 0, 1]), barridoJpeg(Buffer.alloc(2)), EOI]), mime: JPEG, entero: false },
     { nombre: "JPEG without any scan", bytes: Buffer.concat([SOI, cuadroJpeg(8, 8), EOI]), mime: JPEG, entero: false },
+    { nombre: "JPEG with stray bytes between two segments", bytes: Buffer.concat([SOI, cuadroJpeg(8, 8), Buffer.from([0x12, 0x00, 0xff, 0x00]), barridoJpeg(Buffer.alloc(2)), EOI]), mime: JPEG, entero: true },
+    { nombre: "JPEG with stray bytes after its scan's data", bytes: Buffer.concat([cuerpoJpeg, Buffer.from([0xff, 0x00, 0x12]), EOI]), mime: JPEG, entero: true },
+    { nombre: "JPEG with stray bytes to its end", bytes: Buffer.concat([SOI, cuadroJpeg(8, 8), barridoJpeg(Buffer.alloc(2)), EOI]).subarray(0, -2), mime: JPEG, entero: false },
     { nombre: "JPEG with a second start of image", bytes: Buffer.concat([SOI, cuadroJpeg(8, 8), SOI, barridoJpeg(Buffer.alloc(2)), EOI]), mime: JPEG, entero: false },
     { nombre: "BMP, 24 bits", bytes: bmp24, mime: BMP, entero: true },
     { nombre: "BMP, top-down, 32 bits", bytes: bmp({ ancho: 5, alto: -5, bits: 32 }), mime: BMP, entero: true },
@@ -154,18 +164,18 @@ describe("whole files", () => {
     test(nombre, async () => assert.equal(await archivoEntero(new Uint8Array(bytes), mime), entero));
   }
 
-  test("chunks of any length, at any place in the file, check out; any byte changed in one is found", async () => {
+  test("chunks of any length, at any place in the file, check out; a byte changed in a critical one's data or CRC is found, in an ancillary one's passed over", async () => {
     const base = pngTransparente(3, 2);
     await fc.assert(
       fc.asyncProperty(fc.array(fc.uint8Array({ maxLength: 70 }), { minLength: 1, maxLength: 5 }), fc.nat(), fc.nat(), async (datos, cual, donde) => {
-        const trozos = datos.map((d) => trozoPng("tEXt", Buffer.from(d)));
+        // Critical (PLTE) and ancillary (tEXt) chunks in turn: only their framing counts here, not what they hold.
+        const trozos = datos.map((d, i) => trozoPng(i % 2 ? "tEXt" : "PLTE", Buffer.from(d)));
         const archivo = Buffer.concat([base.subarray(0, 33), ...trozos, base.subarray(33)]);
         assert.equal(await archivoEntero(new Uint8Array(archivo), PNG), true);
-        // A byte of one added chunk's type, data or CRC.
         const k = cual % trozos.length;
         const inicio = 33 + trozos.slice(0, k).reduce((suma, t) => suma + t.length, 0);
-        const i = inicio + 4 + (donde % (trozos[k].length - 4));
-        assert.equal(await archivoEntero(new Uint8Array(conByteCambiado(archivo, i)), PNG), false);
+        const i = inicio + 8 + (donde % (trozos[k].length - 8));
+        assert.equal(await archivoEntero(new Uint8Array(conByteCambiado(archivo, i)), PNG), k % 2 === 1);
       }),
       { numRuns: 300 },
     );
@@ -179,7 +189,8 @@ describe("whole files", () => {
   });
 
   test("a long check lets the event loop run between its stretches", async () => {
-    const grande = new Uint8Array(png({ ancho: 8, alto: 8, antes: [trozoPng("tEXt", Buffer.alloc(64 << 20, 0x5a))] }));
+    // A critical chunk, whose CRC is checked.
+    const grande = new Uint8Array(png({ ancho: 8, alto: 8, antes: [trozoPng("PLTE", Buffer.alloc(64 << 20, 0x5a))] }));
     let atendido = false;
     const canal = new MessageChannel();
     canal.port1.onmessage = () => {
