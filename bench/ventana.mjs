@@ -16,15 +16,12 @@
 // process at the same window size with the same prints loaded.
 //
 //   node bench/ventana.mjs [repeticiones]
-import { spawn, execFile } from "node:child_process";
-import { existsSync } from "node:fs";
+import { spawn } from "node:child_process";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { promisify } from "node:util";
+import { cargarPorSelector, ejecutar, entornoPrograma, esperar, pantallaVirtual, sonda } from "./real.js";
 
-const ejecutar = promisify(execFile);
 const REPETICIONES = Number(process.argv[2] ?? 15);
 const RAIZ = new URL("..", import.meta.url).pathname;
 const BUILD = join(RAIZ, "build");
@@ -49,32 +46,6 @@ d.rectangle([lado * 0.62, lado * 0.55, lado * 0.8, lado * 0.75], fill=(180, 40, 
 i.save(sys.argv[2])
 `;
 
-const esperar = (ms) => new Promise((listo) => setTimeout(listo, ms));
-
-/** A free display number and its X server, started. */
-async function pantallaVirtual() {
-  let n = 90;
-  while (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) n++;
-  const servidor = spawn("Xvfb", [`:${n}`, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], { stdio: "ignore" });
-  for (let i = 0; i < 100 && !existsSync(`/tmp/.X11-unix/X${n}`); i++) await esperar(50);
-  await esperar(200);
-  return { display: `:${n}`, servidor };
-}
-
-/** bench-sonda as a function: one command, one answer line. */
-function sonda(entorno) {
-  const proceso = spawn(join(BUILD, "bench-sonda"), [], { env: entorno, stdio: ["pipe", "pipe", "inherit"] });
-  const lineas = createInterface({ input: proceso.stdout });
-  const pendientes = [];
-  lineas.on("line", (l) => pendientes.shift()?.(l));
-  const orden = (texto) =>
-    new Promise((listo, falla) => {
-      pendientes.push((l) => (l.startsWith("error") ? falla(new Error(`${texto}: ${l}`)) : listo(l)));
-      proceso.stdin.write(`${texto}\n`);
-    });
-  return { orden, cerrar: () => proceso.stdin.end() };
-}
-
 const mediana = (v) => {
   const o = [...v].sort((a, b) => a - b);
   return o.length ? o[Math.floor(o.length / 2)] : NaN;
@@ -83,7 +54,7 @@ const mediana = (v) => {
 async function main() {
   const carpeta = await mkdtemp(join(tmpdir(), "veldorantika-ventana-"));
   const { display, servidor } = await pantallaVirtual();
-  const entorno = { ...process.env, DISPLAY: display };
+  const entorno = await entornoPrograma(display);
   let programa = null;
   let s = null;
   try {
@@ -107,7 +78,7 @@ async function main() {
       throw new Error(`la ventana mide ${ventana.WIDTH}×${ventana.HEIGHT}, la geometría ${g.ventana.join("×")}`);
     }
 
-    s = sonda(entorno);
+    s = sonda(BUILD, entorno);
     const { orden } = s;
     // Screen points and regions from layout rectangles [left, top, width, height].
     const punto = (r, fx = 0.5, fy = 0.5) => `${Math.round(x0 + r[0] + r[2] * fx)} ${Math.round(y0 + r[1] + r[3] * fy)}`;
@@ -126,23 +97,7 @@ async function main() {
     // Loading through the panel's button and the system's file chooser, as a user does.
     for (const id of ["A", "B"]) {
       const lienzo = lado.paneles[id].lienzo;
-      await orden(`haz m ${punto(g.cargar[id])} p 50 c 1`);
-      let dialogo = null;
-      for (let i = 0; i < 200 && !dialogo; i++) {
-        const { stdout } = await ejecutar("xdotool", ["search", "--onlyvisible", "--pid", String(programa.pid)], { env: entorno }).catch(() => ({ stdout: "" }));
-        dialogo = stdout.trim().split("\n").find((v) => v && v !== principal) ?? null;
-        if (!dialogo) await esperar(50);
-      }
-      if (!dialogo) {
-        if (process.env.CAPTURA) await ejecutar("import", ["-window", "root", process.env.CAPTURA], { env: entorno });
-        throw new Error(`no se abrió el selector de archivos del panel ${id}`);
-      }
-      await ejecutar(
-        "sh",
-        ["-c", `xdotool windowfocus --sync ${dialogo} && xdotool mousemove --window ${dialogo} 30 30 && xdotool key --clearmodifiers ctrl+l && ` +
-          `LC_ALL=C.UTF-8 xdotool type --delay 5 '${huellas[id]}' && sleep 0.2 && xdotool key Return`],
-        { env: entorno },
-      );
+      await cargarPorSelector({ orden, programa, principal, entorno, boton: punto(g.cargar[id]), ruta: huellas[id], id });
       await orden(`mide 60000 1500 1 ${zona(parche(lienzo, 0.35, 0.35, 200, 120), 0)} p 0`);
     }
 
@@ -268,6 +223,7 @@ async function main() {
     programa?.kill();
     servidor.kill();
     await rm(carpeta, { recursive: true, force: true });
+    await rm(entorno.XDG_STATE_HOME, { recursive: true, force: true });
   }
 }
 

@@ -1,0 +1,73 @@
+// What the benchmarks that drive the real program through a virtual display
+// share: the display, the input and screen probe bench-sonda, the program
+// started with a state folder of its own, and a print loaded through a
+// panel's file chooser with the real pointer and keyboard.
+import { spawn, execFile } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdtemp } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { promisify } from "node:util";
+
+export const ejecutar = promisify(execFile);
+export const esperar = (ms) => new Promise((listo) => setTimeout(listo, ms));
+
+/** A free display number and its X server, started. */
+export async function pantallaVirtual() {
+  let n = 90;
+  while (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) n++;
+  const servidor = spawn("Xvfb", [`:${n}`, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], { stdio: "ignore" });
+  for (let i = 0; i < 100 && !existsSync(`/tmp/.X11-unix/X${n}`); i++) await esperar(50);
+  await esperar(200);
+  return { display: `:${n}`, servidor };
+}
+
+/**
+ * The environment of a program run by a benchmark: the display, and a state
+ * folder of its own, so that no recovery record of the user's is offered to
+ * it and none of its own is left among the user's.
+ * @param {string} display
+ */
+export async function entornoPrograma(display) {
+  const estado = await mkdtemp(join(tmpdir(), "veldorantika-estado-"));
+  return { ...process.env, DISPLAY: display, XDG_STATE_HOME: estado };
+}
+
+/** bench-sonda as a function: one command, one answer line. @param {string} build @param {NodeJS.ProcessEnv} entorno */
+export function sonda(build, entorno) {
+  const proceso = spawn(join(build, "bench-sonda"), [], { env: entorno, stdio: ["pipe", "pipe", "inherit"] });
+  const lineas = createInterface({ input: proceso.stdout });
+  const pendientes = [];
+  lineas.on("line", (l) => pendientes.shift()?.(l));
+  const orden = (texto) =>
+    new Promise((listo, falla) => {
+      pendientes.push((l) => (l.startsWith("error") ? falla(new Error(`${texto}: ${l}`)) : listo(l)));
+      proceso.stdin.write(`${texto}\n`);
+    });
+  return { orden, cerrar: () => proceso.stdin.end() };
+}
+
+/**
+ * Loads a print into a panel as a user does: a click on the panel's load
+ * button, the path typed into the system's file chooser.
+ */
+export async function cargarPorSelector({ orden, programa, principal, entorno, boton, ruta, id }) {
+  await orden(`haz m ${boton} p 50 c 1`);
+  let dialogo = null;
+  for (let i = 0; i < 200 && !dialogo; i++) {
+    const { stdout } = await ejecutar("xdotool", ["search", "--onlyvisible", "--pid", String(programa.pid)], { env: entorno }).catch(() => ({ stdout: "" }));
+    dialogo = stdout.trim().split("\n").find((v) => v && v !== principal) ?? null;
+    if (!dialogo) await esperar(50);
+  }
+  if (!dialogo) {
+    if (process.env.CAPTURA) await ejecutar("import", ["-window", "root", process.env.CAPTURA], { env: entorno });
+    throw new Error(`no se abrió el selector de archivos del panel ${id}`);
+  }
+  await ejecutar(
+    "sh",
+    ["-c", `xdotool windowfocus --sync ${dialogo} && xdotool mousemove --window ${dialogo} 30 30 && xdotool key --clearmodifiers ctrl+l && ` +
+      `LC_ALL=C.UTF-8 xdotool type --delay 5 '${ruta}' && sleep 0.2 && xdotool key Return`],
+    { env: entorno },
+  );
+}
