@@ -75,6 +75,12 @@ const Puente::Operacion Puente::OPERACIONES[] = {
     {"leer_soltados", &Puente::leerSoltados, Hilo::Trabajador},
     // Waits for the user's dialog.
     {"guardar_archivo", &Puente::guardar, Hilo::Trabajador},
+    // The recovery record: these two number their request here, in the order
+    // the page sent them, and write or delete on a worker.
+    {"guardar_recuperacion", &Puente::guardarRecuperacion, Hilo::Principal},
+    {"borrar_recuperacion", &Puente::borrarRecuperacion, Hilo::Principal},
+    {"leer_recuperacion", &Puente::leerRecuperacion, Hilo::Trabajador},
+    {"resolver_recuperacion", &Puente::resolverRecuperacion, Hilo::Trabajador},
 };
 
 const Puente::Operacion* Puente::buscarOperacion(std::string_view nombre) {
@@ -102,11 +108,13 @@ std::string operacionDe(std::string_view uri) {
   return std::string(resto);
 }
 
-Puente::Puente(Ventanas& ventanas, SelectorRuta& selector, Archivos& archivos, Trabajadores& trabajadores)
+Puente::Puente(Ventanas& ventanas, SelectorRuta& selector, Archivos& archivos, Trabajadores& trabajadores,
+               Recuperacion& recuperacion)
     : ventanas_(ventanas),
       selector_(selector),
       archivos_(archivos),
       trabajadores_(trabajadores),
+      recuperacion_(recuperacion),
       soltados_(std::make_shared<Soltados>(archivos)) {}
 
 void Puente::atender(Peticion peticion, bool desdeVentanaPrincipal, Responder responder) {
@@ -142,8 +150,50 @@ void Puente::destruirVentana(Peticion& peticion, const Responder& responder) {
   const auto ventana = args ? textoDe(*args, "ventana") : std::nullopt;
   if (!ventana) return responder(argumentosNoValidos("destruir_ventana"));
   if (!esVentanaPrincipal(*ventana)) return responder(respuestaFalla(400, "Ventana desconocida: " + *ventana));
+  // The page asks for this only once nothing is left to keep (no changes, a
+  // saved session, or "Salir sin guardar"): its record goes with the window.
+  recuperacion_.borrar(recuperacion_.siguienteOrden());
   responder(respuestaJson("null"));
   ventanas_.destruirPrincipal();
+}
+
+void Puente::guardarRecuperacion(Peticion& peticion, const Responder& responder) {
+  if (!esCuerpoEnBruto(peticion)) return responder(argumentosNoValidos("guardar_recuperacion"));
+  if (peticion.cuerpoIncompleto) return responder(respuestaFalla(400, FALLA_CONTENIDO));
+  const std::uint64_t orden = recuperacion_.siguienteOrden();
+  auto cuerpo = std::make_shared<Bloques>(std::move(peticion.cuerpo));
+  enTrabajador(trabajadores_, responder, [this, orden, cuerpo](const Responder& responder) {
+    const auto falla = recuperacion_.guardar(*cuerpo, orden);
+    responder(falla ? respuestaFalla(500, *falla) : respuestaJson("true"));
+  });
+}
+
+void Puente::borrarRecuperacion(Peticion&, const Responder& responder) {
+  const std::uint64_t orden = recuperacion_.siguienteOrden();
+  enTrabajador(trabajadores_, responder, [this, orden](const Responder& responder) {
+    recuperacion_.borrar(orden);
+    responder(respuestaJson("null"));
+  });
+}
+
+void Puente::leerRecuperacion(Peticion&, const Responder& responder) {
+  auto respuesta = [](std::string_view motivo, const std::string& documento) {
+    return respuestaJson("{\"motivo\":" + textoJson(motivo) + ",\"documento\":" + textoJson(documento) + "}");
+  };
+  if (trasFallo_.exchange(false))
+    if (auto propio = recuperacion_.leerPropio()) return responder(respuesta("fallo", *propio));
+  if (auto anterior = recuperacion_.tomarAnterior()) return responder(respuesta("anterior", *anterior));
+  responder(respuestaJson("null"));
+}
+
+void Puente::resolverRecuperacion(Peticion& peticion, const Responder& responder) {
+  const auto args = argumentos(peticion);
+  const auto accion = args ? textoDe(*args, "accion") : std::nullopt;
+  if (accion == "recuperar") return responder(respuestaJson(recuperacion_.recuperarAnterior() ? "true" : "false"));
+  if (accion == "descartar") recuperacion_.descartarAnterior();
+  else if (accion == "apartar") recuperacion_.apartar();
+  else return responder(argumentosNoValidos("resolver_recuperacion"));
+  responder(respuestaJson("null"));
 }
 
 void Puente::guardar(Peticion& peticion, const Responder& responder) {

@@ -8,10 +8,13 @@
 //
 // Granted: the operations of the bridge's one table (Puente::OPERACIONES):
 // guardar_archivo, version, suscribir, cancelar_suscripcion, destruir_ventana,
-// and leer_soltados for web views that do not hand dropped files to the page
-// themselves (the page fetches a drop's files by its token).
+// leer_soltados for web views that do not hand dropped files to the page
+// themselves (the page fetches a drop's files by its token), and the recovery
+// record's guardar_recuperacion, borrar_recuperacion, leer_recuperacion and
+// resolver_recuperacion, which name no path: the record's place is the host's.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@
 #include "core/archivos.h"
 #include "core/guardado.h"
 #include "core/peticion.h"
+#include "core/recuperacion.h"
 #include "core/soltados.h"
 #include "core/trabajadores.h"
 
@@ -53,8 +57,10 @@ class Puente {
   // Delivers the answer of one request; it may be called on a worker thread.
   using Responder = std::function<void(Respuesta)>;
 
-  // Files are saved and dropped files read through `archivos`.
-  Puente(Ventanas& ventanas, SelectorRuta& selector, Archivos& archivos, Trabajadores& trabajadores);
+  // Files are saved and dropped files read through `archivos`; the recovery
+  // record is kept through `recuperacion`.
+  Puente(Ventanas& ventanas, SelectorRuta& selector, Archivos& archivos, Trabajadores& trabajadores,
+         Recuperacion& recuperacion);
 
   // The thread that runs an operation's handler: the main one for what
   // answers at once, a worker for what may wait (a dialog, a slow disk).
@@ -87,6 +93,11 @@ class Puente {
   // view holds none of the old one's callbacks or tokens.
   void olvidarPagina();
 
+  // The page's process died and the page is loaded again: the next
+  // leer_recuperacion answers this program's own record, for the page to
+  // take its work back.
+  void trasFallo() { trasFallo_ = true; }
+
  private:
   struct Suscripcion {
     long long numero;
@@ -102,6 +113,10 @@ class Puente {
   void destruirVentana(Peticion& peticion, const Responder& responder);
   void leerSoltados(Peticion& peticion, const Responder& responder);
   void guardar(Peticion& peticion, const Responder& responder);
+  void guardarRecuperacion(Peticion& peticion, const Responder& responder);
+  void borrarRecuperacion(Peticion& peticion, const Responder& responder);
+  void leerRecuperacion(Peticion& peticion, const Responder& responder);
+  void resolverRecuperacion(Peticion& peticion, const Responder& responder);
 
   static const Operacion OPERACIONES[];
 
@@ -109,6 +124,8 @@ class Puente {
   SelectorRuta& selector_;
   Archivos& archivos_;
   Trabajadores& trabajadores_;
+  Recuperacion& recuperacion_;
+  std::atomic<bool> trasFallo_{false};
   std::vector<Suscripcion> suscripciones_;
   // Shared with the workers that read the dropped files.
   std::shared_ptr<Soltados> soltados_;

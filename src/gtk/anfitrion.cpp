@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <gdk/x11/gdkx.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -47,6 +48,13 @@ GdkRectangle areaDeTrabajo() {
   g_object_unref(monitor);
   return area;
 }
+
+// A page that dies again this soon after it was loaded again is not loaded a third time.
+constexpr auto REPETICION_FALLO = std::chrono::seconds(10);
+constexpr const char* TITULO_FINAL = "El programa no puede continuar";
+constexpr const char* TEXTO_FINAL =
+    "La página del programa se cerró por un fallo dos veces seguidas y no se volverá a abrir. "
+    "El trabajo sin guardar se conservó: se le ofrecerá la próxima vez que abra el programa.";
 
 void finalizar(WebKitURISchemeRequest* pedido, Respuesta respuesta) {
   // The answer's bytes move into GBytes without a copy.
@@ -145,7 +153,9 @@ Anfitrion::Anfitrion(std::unique_ptr<nucleo::SelectorRuta> selector)
       dialogo_(selectorPropio_ ? nullptr : std::make_unique<DialogoGuardar>([this] { return ventana_; })),
       selector_(selectorPropio_ ? selectorPropio_.get() : dialogo_.get()),
       aplicacion_(gtk_application_new(std::string(nucleo::ID_APLICACION).c_str(), G_APPLICATION_NON_UNIQUE)),
-      puente_(std::make_unique<nucleo::Puente>(*this, *selector_, archivos_, trabajadores_)) {
+      recuperacion_(std::make_unique<nucleo::Recuperacion>(
+          nucleo::carpetaRecuperacion(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")))),
+      puente_(std::make_unique<nucleo::Puente>(*this, *selector_, archivos_, trabajadores_, *recuperacion_)) {
   g_signal_connect(aplicacion_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer yo) {
                      static_cast<Anfitrion*>(yo)->crearVentana();
                    }),
@@ -192,7 +202,7 @@ int Anfitrion::ejecutar() {
   int estado = g_application_run(G_APPLICATION(aplicacion_), 0, nullptr);
   for (const guint senal : senales) g_source_remove(senal);
   if (dialogo_) dialogo_->cerrar();
-  return fallaInicio_ ? EXIT_FAILURE : estado;
+  return fallaInicio_ || paginaPerdida_ ? EXIT_FAILURE : estado;
 }
 
 void Anfitrion::fallarInicio(const std::string& descripcion) {
@@ -279,7 +289,7 @@ void Anfitrion::conectarVista() {
   g_signal_connect(vista_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento, gpointer yo) {
                      auto* self = static_cast<Anfitrion*>(yo);
                      if (evento == WEBKIT_LOAD_COMMITTED) self->puente_->olvidarPagina();
-                     if (evento == WEBKIT_LOAD_FINISHED) self->cargada_ = true;
+                     if (evento == WEBKIT_LOAD_FINISHED) self->cargada_ = self->paginaViva_ = true;
                    }),
                    this);
   g_signal_connect(vista_, "web-process-terminated",
@@ -288,9 +298,10 @@ void Anfitrion::conectarVista() {
                      self->puente_->olvidarPagina();
                      // A web process that dies before the page has loaded is a failed start.
                      if (!self->cargada_ && razon != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
-                       self->fallarInicio(razon == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                                              ? "el proceso de la vista web superó su límite de memoria"
-                                              : "el proceso de la vista web terminó");
+                       return self->fallarInicio(razon == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                                     ? "el proceso de la vista web superó su límite de memoria"
+                                                     : "el proceso de la vista web terminó");
+                     self->alMorirPagina(razon);
                    }),
                    this);
 }
@@ -345,7 +356,47 @@ void Anfitrion::atenderPuente(WebKitURISchemeRequest* pedido) {
   leerBloque(std::make_unique<Lectura>(Lectura{cuerpo, std::move(peticion), std::move(servir), {}}));
 }
 
+void Anfitrion::alMorirPagina(WebKitWebProcessTerminationReason razon) {
+  paginaViva_ = false;
+  const char* porque = razon == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "superó su límite de memoria"
+                       : razon == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "la terminó el programa"
+                                                                       : "falló";
+  const auto ahora = std::chrono::steady_clock::now();
+  if (ultimaRecarga_ && ahora - *ultimaRecarga_ < REPETICION_FALLO) {
+    std::cerr << "veldorantika-print: el proceso de la página terminó otra vez (" << porque
+              << ") poco después de volver a abrirla; el registro de recuperación se conserva" << std::endl;
+    paginaPerdida_ = true;
+    return avisarFinal();
+  }
+  std::cerr << "veldorantika-print: el proceso de la página terminó (" << porque << "); se vuelve a abrir" << std::endl;
+  ultimaRecarga_ = ahora;
+  // The reloaded page takes back the work that its record keeps.
+  puente_->trasFallo();
+  webkit_web_view_load_uri(vista_, std::string(nucleo::DOCUMENTO_INICIAL).c_str());
+}
+
+void Anfitrion::avisarFinal() {
+  if (!ventana_) return;
+  GtkWidget* aviso = gtk_message_dialog_new(ventana_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", TITULO_FINAL);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(aviso), "%s", TEXTO_FINAL);
+  gtk_dialog_add_button(GTK_DIALOG(aviso), "Cerrar", GTK_RESPONSE_CLOSE);
+  gtk_window_set_title(GTK_WINDOW(aviso), std::string(nucleo::VENTANA_PRINCIPAL.titulo).c_str());
+  g_signal_connect(aviso, "response", G_CALLBACK(+[](GtkDialog* aviso, int, gpointer yo) {
+                     gtk_window_destroy(GTK_WINDOW(aviso));
+                     static_cast<Anfitrion*>(yo)->destruirPrincipal();
+                   }),
+                   this);
+  gtk_window_present(GTK_WINDOW(aviso));
+}
+
 bool Anfitrion::pedirCierre() {
+  // Without its page the window closes at once; the record of the work stays
+  // for the next start, and the program ends as failed.
+  if (!paginaViva_) {
+    paginaPerdida_ = true;
+    return false;
+  }
   const auto retornos = puente_->retornos(nucleo::EVENTO_CIERRE, nucleo::VENTANA_PRINCIPAL.etiqueta);
   if (retornos.empty()) return false;
   // Every request notifies on its own; the host waits for no answer.

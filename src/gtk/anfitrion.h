@@ -5,9 +5,12 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "core/puente.h"
+#include "core/recuperacion.h"
 #include "core/trabajadores.h"
 #include "core/ventana.h"
 #include "posix/archivos.h"
@@ -25,7 +28,8 @@ class Anfitrion final : public nucleo::Ventanas {
   Anfitrion& operator=(const Anfitrion&) = delete;
 
   // Runs until the main window is gone and gives the exit status: 0, or a
-  // failure status after a failed start (reported on standard error).
+  // failure status after a failed start (reported on standard error) or once
+  // the page was lost for good.
   int ejecutar();
 
   GtkApplication* aplicacion() const { return aplicacion_; }
@@ -43,6 +47,10 @@ class Anfitrion final : public nucleo::Ventanas {
   static void servirDocumento(WebKitURISchemeRequest* pedido);
   void atenderPuente(WebKitURISchemeRequest* pedido);
   bool pedirCierre();
+  // The page's process died: the page is loaded again, unless it died just
+  // after the last time, when the program tells the user it cannot go on.
+  void alMorirPagina(WebKitWebProcessTerminationReason razon);
+  void avisarFinal();
   void fallarInicio(const std::string& descripcion);
 
   std::unique_ptr<nucleo::SelectorRuta> selectorPropio_;
@@ -58,6 +66,12 @@ class Anfitrion final : public nucleo::Ventanas {
   nucleo::TamanoVentana tamano_{};
   bool cargada_ = false;
   bool fallaInicio_ = false;
+  // The page is loaded and its process alive.
+  bool paginaViva_ = false;
+  // The program lost its page for good (or the window closed without it).
+  bool paginaPerdida_ = false;
+  std::optional<std::chrono::steady_clock::time_point> ultimaRecarga_;
+  std::unique_ptr<nucleo::Recuperacion> recuperacion_;
   std::unique_ptr<nucleo::Puente> puente_;
   // Cleared when the host goes: a request body still being read then finds
   // no bridge to hand its request to.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -18,7 +21,8 @@ namespace {
 
 TEST(Concesiones, SoloLasOperacionesDelAnfitrion) {
   for (const char* operacion :
-       {"guardar_archivo", "version", "suscribir", "cancelar_suscripcion", "destruir_ventana", "leer_soltados"})
+       {"guardar_archivo", "version", "suscribir", "cancelar_suscripcion", "destruir_ventana", "leer_soltados",
+        "guardar_recuperacion", "borrar_recuperacion", "leer_recuperacion", "resolver_recuperacion"})
     EXPECT_TRUE(n::estaConcedida(operacion)) << operacion;
   for (const char* operacion : {"", "abrir_archivo", "mostrar_mensaje", "dialogo_abrir", "leer_archivo", "VERSION",
                                 "version ", "guardar", "plugin:dialog|open", "destruir_ventanas", "ejecutar"})
@@ -84,13 +88,41 @@ class PuenteTest : public testing::Test {
     return futuro.get();
   }
 
+  // A request with a raw body and these headers besides the origin's and the type's.
+  n::Respuesta pedirEnBruto(const std::string& operacion, const std::string& cuerpo, n::Cabeceras cabeceras = {}) {
+    cabeceras.push_back({"Origin", "veldorantika://localhost"});
+    cabeceras.push_back({"Content-Type", "application/octet-stream"});
+    n::Peticion p{"POST", "ipc://localhost/" + operacion, cabeceras, {std::vector<std::uint8_t>(cuerpo.begin(), cuerpo.end())}};
+    std::promise<n::Respuesta> respuesta;
+    auto futuro = respuesta.get_future();
+    puente.atender(std::move(p), true, [&](n::Respuesta r) { respuesta.set_value(std::move(r)); });
+    EXPECT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    return futuro.get();
+  }
+
   static std::string texto(const n::Respuesta& r) { return {r.cuerpo.begin(), r.cuerpo.end()}; }
 
+  // Every file under a folder, with its path.
+  static std::set<std::string> todo(const std::string& raiz) {
+    std::set<std::string> rutas;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(raiz)) rutas.insert(e.path().string());
+    return rutas;
+  }
+
+  struct CarpetaTemporal {
+    CarpetaTemporal() {
+      char plantilla[] = "/tmp/veldorantika-puente-XXXXXX";
+      ruta = mkdtemp(plantilla);
+    }
+    ~CarpetaTemporal() { std::filesystem::remove_all(ruta); }
+    std::string ruta;
+  } estado;
   VentanasDePrueba ventanas;
   SelectorDePrueba selector;
   veldorantika::posix::ArchivosPosix archivos;
   n::Trabajadores trabajadores;
-  n::Puente puente{ventanas, selector, archivos, trabajadores};
+  n::Recuperacion recuperacion{estado.ruta + "/veldorantika-print"};
+  n::Puente puente{ventanas, selector, archivos, trabajadores, recuperacion};
 };
 
 TEST_F(PuenteTest, VersionConElOrigenDeLosDocumentosEnLaRespuesta) {
@@ -216,6 +248,56 @@ TEST_F(PuenteTest, GuardarCorreEnUnTrabajadorYRespondeDesdeAlli) {
   EXPECT_EQ(texto(r), "false");
   EXPECT_NE(hilo, std::this_thread::get_id());
   EXPECT_EQ(selector.llamadas, 1);
+}
+
+// The recovery record's operations name no path: whatever the headers say,
+// the body lands in this program's record of the state folder and nowhere else.
+TEST_F(PuenteTest, ElRegistroSoloSeEscribeEnSuLugar) {
+  const std::string fuera = estado.ruta + "/fuera.json";
+  const auto r = pedirEnBruto("guardar_recuperacion", "{\"a\": 1}",
+                              {{"nombre", "..%2F..%2Ffuera.json"}, {"ruta", fuera}, {"archivo", fuera}});
+  EXPECT_EQ(r.estado, 200) << texto(r);
+  EXPECT_EQ(texto(r), "true");
+  for (const auto& ruta : todo(estado.ruta)) {
+    if (ruta != recuperacion.carpeta()) EXPECT_EQ(ruta.rfind(recuperacion.carpeta() + "/", 0), 0u) << ruta;
+  }
+  std::ifstream registro(recuperacion.rutaPropia());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(registro), {}), "{\"a\": 1}");
+
+  // Arguments in place of a body are refused, and change nothing.
+  const auto conArgumentos = pedir("guardar_recuperacion", R"({"ruta":"/tmp/x","contenido":"{}"})");
+  EXPECT_EQ(conArgumentos.estado, 400);
+  EXPECT_TRUE(recuperacion.hayRegistro());
+  EXPECT_EQ(pedir("resolver_recuperacion", R"({"accion":"borrar_todo"})").estado, 400);
+}
+
+TEST_F(PuenteTest, UnBorradoPedidoDespuesDeUnaEscrituraGanaAunqueLleguenJuntos) {
+  for (int i = 0; i < 20; ++i) {
+    std::promise<void> escrito, borrado;
+    n::Peticion escritura{"POST", "ipc://localhost/guardar_recuperacion",
+                          {{"Origin", "veldorantika://localhost"}, {"Content-Type", "application/octet-stream"}},
+                          {std::vector<std::uint8_t>(1 << 20, '{')}};
+    puente.atender(std::move(escritura), true, [&](n::Respuesta) { escrito.set_value(); });
+    n::Peticion borrar{"POST", "ipc://localhost/borrar_recuperacion",
+                       {{"Origin", "veldorantika://localhost"}, {"Content-Type", "application/json"}}, {}};
+    puente.atender(std::move(borrar), true, [&](n::Respuesta) { borrado.set_value(); });
+    escrito.get_future().wait();
+    borrado.get_future().wait();
+    ASSERT_FALSE(recuperacion.hayRegistro()) << "vuelta " << i;
+  }
+}
+
+TEST_F(PuenteTest, TrasUnFalloLaPaginaLeeSuPropioRegistroYAlCerrarSeBorra) {
+  EXPECT_EQ(texto(pedir("leer_recuperacion", "{}")), "null");
+  ASSERT_EQ(texto(pedirEnBruto("guardar_recuperacion", "{\"b\": \"ñ\"}")), "true");
+  // Without a crash the page's own record is not offered to it.
+  EXPECT_EQ(texto(pedir("leer_recuperacion", "{}")), "null");
+  puente.trasFallo();
+  EXPECT_EQ(texto(pedir("leer_recuperacion", "{}")), R"({"motivo":"fallo","documento":"{\"b\": \"ñ\"}"})");
+  EXPECT_EQ(texto(pedir("leer_recuperacion", "{}")), "null");
+  EXPECT_TRUE(recuperacion.hayRegistro());
+  pedir("destruir_ventana", R"({"ventana":"main"})");
+  EXPECT_FALSE(recuperacion.hayRegistro());
 }
 
 }  // namespace

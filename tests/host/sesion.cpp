@@ -12,6 +12,33 @@
 
 namespace prueba {
 
+namespace {
+
+// Every program these tests start, in this process or as a child of it,
+// keeps its recovery records in a state folder of this test process alone:
+// no test sees another's record, nor the user's.
+class EstadoAparte : public testing::Environment {
+ public:
+  void SetUp() override {
+    char plantilla[] = "/tmp/veldorantika-estado-XXXXXX";
+    ruta_ = mkdtemp(plantilla);
+    setenv("XDG_STATE_HOME", ruta_.c_str(), 1);
+  }
+  void TearDown() override { sistema("rm -rf '" + ruta_ + "'"); }
+
+ private:
+  std::string ruta_;
+};
+
+testing::Environment* const estadoAparte = testing::AddGlobalTestEnvironment(new EstadoAparte);
+
+}  // namespace
+
+std::string carpetaEstado() {
+  const char* estado = std::getenv("XDG_STATE_HOME");
+  return std::string(estado ? estado : "") + "/veldorantika-print";
+}
+
 
 Ventana::Ventana(GtkWindow* ventana, WebKitWebView* vista) : ventana_(ventana), vista_(vista) {
   g_signal_connect(ventana_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer yo) {

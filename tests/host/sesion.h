@@ -79,4 +79,8 @@ class Carpeta {
 
 std::string contenido(const std::string& ruta);
 
+// The folder of the recovery records of the programs this test starts: a
+// temporary state folder of the test's own (XDG_STATE_HOME is set to it).
+std::string carpetaEstado();
+
 }  // namespace prueba

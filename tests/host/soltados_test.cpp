@@ -248,7 +248,8 @@ TEST(Soltados, ElPuenteLosEntregaPorSuTokenYNuncaPorUnaRuta) {
   VentanasQuietas ventanas;
   SinDialogo selector;
   n::Trabajadores trabajadores;
-  n::Puente puente(ventanas, selector, archivos, trabajadores);
+  n::Recuperacion recuperacion(carpeta / "estado");
+  n::Puente puente(ventanas, selector, archivos, trabajadores, recuperacion);
   const std::string token = puente.registrarSoltados({{ruta, "huella.bmp", "image/bmp"}});
 
   auto pedir = [&](const std::string& json) {

@@ -106,7 +106,8 @@ TEST(Trabajadores, UnaPeticionQueFallaSeRespondeComoFalla) {
   SelectorQueLanza selector;
   veldorantika::posix::ArchivosPosix archivos;
   n::Trabajadores trabajadores;
-  n::Puente puente(ventanas, selector, archivos, trabajadores);
+  n::Recuperacion recuperacion("");
+  n::Puente puente(ventanas, selector, archivos, trabajadores, recuperacion);
   const auto guardar = [&] {
     n::Peticion p{"POST", "ipc://localhost/guardar_archivo",
                   {{"Origin", "veldorantika://localhost"}, {"Content-Type", "application/octet-stream"},
