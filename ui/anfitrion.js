@@ -82,4 +82,40 @@ export const anfitrion = {
       throw esFalloAnfitrion(fallo) ? new FalloAnfitrion(fallo.message) : fallo;
     }
   },
+
+  /**
+   * Hands the session document of the unsaved work to the host, which keeps
+   * it as this program's recovery record in its own state folder.
+   * @param {string} documento
+   * @returns {Promise<void>}
+   */
+  async guardarRecuperacion(documento) {
+    await puente().invocar("guardar_recuperacion", new TextEncoder().encode(documento));
+  },
+
+  /** Deletes this program's recovery record: nothing is left to keep. @returns {Promise<void>} */
+  async borrarRecuperacion() {
+    await puente().invocar("borrar_recuperacion");
+  },
+
+  /**
+   * The work to take back at start: after the page's process died, this
+   * program's own record ("fallo"); otherwise the record of a program that is
+   * no longer running ("anterior"); or null.
+   * @returns {Promise<{ motivo: "fallo" | "anterior", documento: string } | null>}
+   */
+  leerRecuperacion() {
+    return puente().invocar("leer_recuperacion");
+  },
+
+  /**
+   * Settles the record that leerRecuperacion gave: "recuperar" makes it this
+   * program's own (true when it was taken), "descartar" deletes it, "apartar"
+   * sets it aside as damaged.
+   * @param {"recuperar" | "descartar" | "apartar"} accion
+   * @returns {Promise<boolean | null>}
+   */
+  resolverRecuperacion(accion) {
+    return puente().invocar("resolver_recuperacion", { accion });
+  },
 };

@@ -152,7 +152,7 @@ void Puente::destruirVentana(Peticion& peticion, const Responder& responder) {
   if (!esVentanaPrincipal(*ventana)) return responder(respuestaFalla(400, "Ventana desconocida: " + *ventana));
   // The page asks for this only once nothing is left to keep (no changes, a
   // saved session, or "Salir sin guardar"): its record goes with the window.
-  recuperacion_.borrar(recuperacion_.siguienteOrden());
+  recuperacion_.terminar();
   responder(respuestaJson("null"));
   ventanas_.destruirPrincipal();
 }

@@ -196,7 +196,7 @@ std::optional<std::string> Recuperacion::guardar(const Bloques& cuerpo, std::uin
   }
   std::lock_guard<std::mutex> cerrado(mutex_);
   if (nombre_.empty()) return std::string("No hay carpeta para el registro de recuperación.");
-  if (orden < hecho_) return std::nullopt;
+  if (orden < hecho_ || terminado_) return std::nullopt;
   hecho_ = orden;
 
   const std::string destino = rutaPropia();
@@ -247,6 +247,12 @@ void Recuperacion::borrar(std::uint64_t orden) {
   if (nombre_.empty() || orden < hecho_) return;
   hecho_ = orden;
   ::unlink(rutaPropia().c_str());
+}
+
+void Recuperacion::terminar() {
+  std::lock_guard<std::mutex> cerrado(mutex_);
+  terminado_ = true;
+  if (!nombre_.empty()) ::unlink(rutaPropia().c_str());
 }
 
 bool Recuperacion::hayRegistro() const {

@@ -51,6 +51,9 @@ class Recuperacion {
   std::optional<std::string> guardar(const Bloques& cuerpo, std::uint64_t orden);
   // Deletes this program's record, if any.
   void borrar(std::uint64_t orden);
+  // Deletes the record and keeps any write asked for later from making it
+  // again: the window is going, with nothing left to keep.
+  void terminar();
   bool hayRegistro() const;
   // The content of this program's own record, if it has one.
   std::optional<std::string> leerPropio() const;
@@ -89,6 +92,7 @@ class Recuperacion {
   std::uint64_t ultimoOrden_ = 0;
   std::uint64_t hecho_ = 0;
   bool buscado_ = false;
+  bool terminado_ = false;
   std::optional<Tomado> anterior_;
 };
 

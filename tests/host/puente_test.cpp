@@ -259,7 +259,8 @@ TEST_F(PuenteTest, ElRegistroSoloSeEscribeEnSuLugar) {
   EXPECT_EQ(r.estado, 200) << texto(r);
   EXPECT_EQ(texto(r), "true");
   for (const auto& ruta : todo(estado.ruta)) {
-    if (ruta != recuperacion.carpeta()) EXPECT_EQ(ruta.rfind(recuperacion.carpeta() + "/", 0), 0u) << ruta;
+    if (ruta == recuperacion.carpeta()) continue;
+    EXPECT_EQ(ruta.rfind(recuperacion.carpeta() + "/", 0), 0u) << ruta;
   }
   std::ifstream registro(recuperacion.rutaPropia());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(registro), {}), "{\"a\": 1}");
@@ -297,6 +298,9 @@ TEST_F(PuenteTest, TrasUnFalloLaPaginaLeeSuPropioRegistroYAlCerrarSeBorra) {
   EXPECT_EQ(texto(pedir("leer_recuperacion", "{}")), "null");
   EXPECT_TRUE(recuperacion.hayRegistro());
   pedir("destruir_ventana", R"({"ventana":"main"})");
+  EXPECT_FALSE(recuperacion.hayRegistro());
+  // A write that comes after the window was asked to go makes no record again.
+  pedirEnBruto("guardar_recuperacion", "{}");
   EXPECT_FALSE(recuperacion.hayRegistro());
 }
 

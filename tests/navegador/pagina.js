@@ -129,7 +129,15 @@ export function prepararNavegador() {
   });
 }
 
-export const RESPUESTAS_BASE = Object.freeze({ version: "0.1.0", guardar_archivo: true, destruir_ventana: null });
+export const RESPUESTAS_BASE = Object.freeze({
+  version: "0.1.0",
+  guardar_archivo: true,
+  destruir_ventana: null,
+  guardar_recuperacion: true,
+  borrar_recuperacion: null,
+  leer_recuperacion: null,
+  resolver_recuperacion: null,
+});
 
 /**
  * Opens the page in a new context with the fake host.

@@ -18,7 +18,17 @@ export function fechaHoraLocal(fecha) {
   const hora12 = horas % 12 === 0 ? 12 : horas % 12;
   const periodo = horas < 12 ? `a.${NBSP}m.` : `p.${NBSP}m.`;
   const dosCifras = (/** @type {number} */ n) => String(n).padStart(2, "0");
-  const dia = `${fecha.getDate()}/${fecha.getMonth() + 1}/${fecha.getFullYear()}`;
+  const dia = fechaLocal(fecha);
   const hora = `${hora12}:${dosCifras(fecha.getMinutes())}:${dosCifras(fecha.getSeconds())}`;
   return `${dia}, ${hora} ${periodo}`;
+}
+
+/** The local date in the same form: day/month/year without leading zeros. @param {Date} fecha */
+export function fechaLocal(fecha) {
+  return `${fecha.getDate()}/${fecha.getMonth() + 1}/${fecha.getFullYear()}`;
+}
+
+/** The local time of day as hours and minutes on the 24-hour clock, two digits each: "09:05", "21:40". @param {Date} fecha */
+export function horaMinutos(fecha) {
+  return `${String(fecha.getHours()).padStart(2, "0")}:${String(fecha.getMinutes()).padStart(2, "0")}`;
 }

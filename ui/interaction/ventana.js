@@ -25,6 +25,7 @@ import { alternarPares, crearVistaPares, seguirVentana, sincronizarPares } from 
 import { ATAJOS, conectarTeclado } from "./teclado.js";
 import { clicRegla, conectarEscala, medir, sincronizarEscala, tomandoRegla } from "./escala.js";
 import { soltarHerramientas } from "../model/escala.js";
+import { RegistroRecuperacion, recuperarAlIniciar } from "./recuperacion.js";
 
 /**
  * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
@@ -348,6 +349,8 @@ function vigilarFila(paneles) {
  */
 export function iniciar() {
   const espacio = crearEspacio();
+  // Follows every change from the first one on.
+  const registro = new RegistroRecuperacion(espacio);
   const app = /** @type {App} */ ({ espacio, controladores: {}, lienzoPares: elemento("lienzo-pares") });
   app.sincronizarVista = () => sincronizarVista(app);
   app.acciones = crearAcciones(app);
@@ -379,5 +382,6 @@ export function iniciar() {
   elemento("aplicacion").hidden = false;
   medirFila();
   app.sincronizarVista();
+  recuperarAlIniciar(app, registro);
   return app;
 }

@@ -174,6 +174,24 @@ export function crearEspacio() {
   };
 }
 
+/**
+ * Lets `alMarcar` hear every setting of the unsaved-changes flag, to true on
+ * each change and to false when the work is saved or replaced; the flag stays
+ * a plain value of the workspace.
+ * @param {EspacioTrabajo} espacio @param {(hayCambios: boolean) => void} alMarcar
+ */
+export function oirCambios(espacio, alMarcar) {
+  let valor = espacio.hayCambios;
+  Object.defineProperty(espacio, "hayCambios", {
+    enumerable: true,
+    get: () => valor,
+    set: (nuevo) => {
+      valor = nuevo;
+      alMarcar(nuevo);
+    },
+  });
+}
+
 /** The keys of the case data, in the case bar's order. */
 export const CAMPOS_CASO = /** @type {const} */ (["caso", "operador", "observacion"]);
 
