@@ -50,10 +50,12 @@ async function importarSinPreguntas(pagina, nombre, contenido) {
 
 /** Clicks an export button and returns the save request the host received. */
 async function exportar(pagina, boton) {
-  const antes = await pagina.evaluate(() => window.__REGISTRO__.pedidos.length);
+  // Only the save requests count: the recovery record's come and go on their own.
+  const antes = await pagina.evaluate(() => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_archivo").length);
   await pagina.click(`#${boton}`);
-  const pedido = await pagina.waitForFunction((n) => window.__REGISTRO__.pedidos[n], antes).then((h) => h.jsonValue());
-  assert.equal(pedido.operacion, "guardar_archivo");
+  const pedido = await pagina
+    .waitForFunction((n) => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_archivo")[n], antes)
+    .then((h) => h.jsonValue());
   return { nombre: decodeURIComponent(pedido.cabeceras.nombre), bytes: Buffer.from(pedido.cuerpo) };
 }
 
@@ -64,9 +66,12 @@ async function documentoExportado(pagina) {
 
 /** Whether a close request would ask first, i.e. the workspace has unsaved changes. */
 async function hayCambios(pagina) {
-  const antes = await pagina.evaluate(() => window.__REGISTRO__.pedidos.length);
+  const antes = await pagina.evaluate(() => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "destruir_ventana").length);
   await pagina.evaluate(() => window.__EMITIR__("cierre-solicitado"));
-  await pagina.waitForFunction((n) => document.querySelector("dialog[open]") || window.__REGISTRO__.pedidos.length > n, antes);
+  await pagina.waitForFunction(
+    (n) => document.querySelector("dialog[open]") || window.__REGISTRO__.pedidos.filter((p) => p.operacion === "destruir_ventana").length > n,
+    antes,
+  );
   if (await pagina.locator("dialog[open]").count()) {
     await pulsar(pagina, "Cancelar");
     return true;

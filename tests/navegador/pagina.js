@@ -143,12 +143,13 @@ export const RESPUESTAS_BASE = Object.freeze({
  * Opens the page in a new context with the fake host.
  * @param {import("playwright-core").Browser} navegador
  * @param {string} base
- * @param {{ respuestas?: object, ancho?: number, alto?: number, escala?: number }} [opciones]
+ * @param {{ respuestas?: object, ancho?: number, alto?: number, escala?: number, zonaHoraria?: string }} [opciones]
  */
 export async function abrirPagina(navegador, base, opciones = {}) {
   const contexto = await navegador.newContext({
     viewport: { width: opciones.ancho ?? 1400, height: opciones.alto ?? 900 },
     deviceScaleFactor: opciones.escala ?? 1,
+    ...(opciones.zonaHoraria ? { timezoneId: opciones.zonaHoraria } : {}),
   });
   await contexto.addInitScript(puenteFalso, { ...RESPUESTAS_BASE, ...opciones.respuestas });
   const pagina = await contexto.newPage();

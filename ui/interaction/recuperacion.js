@@ -172,7 +172,7 @@ export async function recuperarAlIniciar(app, registro) {
     momento = momentoDe(hallado.documento);
     if (!momento) throw new Error("el registro no dice cuándo se escribió");
   } catch (error) {
-    console.error("El registro de recuperación no se pudo abrir y se aparta:", error);
+    console.warn("El registro de recuperación no se pudo abrir y se aparta:", error);
     await anfitrion.resolverRecuperacion("apartar").catch((e) => console.error(e));
     return;
   }
