@@ -153,8 +153,8 @@ Anfitrion::Anfitrion(std::unique_ptr<nucleo::SelectorRuta> selector)
       dialogo_(selectorPropio_ ? nullptr : std::make_unique<DialogoGuardar>([this] { return ventana_; })),
       selector_(selectorPropio_ ? selectorPropio_.get() : dialogo_.get()),
       aplicacion_(gtk_application_new(std::string(nucleo::ID_APLICACION).c_str(), G_APPLICATION_NON_UNIQUE)),
-      recuperacion_(std::make_unique<nucleo::Recuperacion>(
-          nucleo::carpetaRecuperacion(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")))),
+      recuperacion_(std::make_unique<posix::RecuperacionPosix>(
+          nucleo::carpetaRecuperacion(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")), archivos_)),
       puente_(std::make_unique<nucleo::Puente>(*this, *selector_, archivos_, trabajadores_, *recuperacion_)) {
   g_signal_connect(aplicacion_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer yo) {
                      static_cast<Anfitrion*>(yo)->crearVentana();

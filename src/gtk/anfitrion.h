@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/puente.h"
-#include "core/recuperacion.h"
+#include "posix/recuperacion.h"
 #include "core/trabajadores.h"
 #include "core/ventana.h"
 #include "posix/archivos.h"

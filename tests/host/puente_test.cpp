@@ -1,6 +1,7 @@
 // The bridge's routing: who may call, which operations are granted, and what
 // each granted operation answers.
 #include "core/puente.h"
+#include "posix/recuperacion.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ class PuenteTest : public testing::Test {
   SelectorDePrueba selector;
   veldorantika::posix::ArchivosPosix archivos;
   n::Trabajadores trabajadores;
-  n::Recuperacion recuperacion{estado.ruta + "/veldorantika-print"};
+  veldorantika::posix::RecuperacionPosix recuperacion{estado.ruta + "/veldorantika-print", archivos};
   n::Puente puente{ventanas, selector, archivos, trabajadores, recuperacion};
 };
 

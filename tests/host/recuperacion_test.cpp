@@ -3,7 +3,9 @@
 // refuses, and how records of programs that are gone are found, taken,
 // recovered, discarded or set aside while those of running programs are left
 // alone.
-#include "core/recuperacion.h"
+#include "posix/recuperacion.h"
+
+#include "posix/archivos.h"
 
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -23,6 +25,10 @@
 namespace n = veldorantika::nucleo;
 
 namespace {
+
+veldorantika::posix::ArchivosPosix sistema;
+
+using Registro = veldorantika::posix::RecuperacionPosix;
 
 class Carpeta {
  public:
@@ -61,7 +67,7 @@ n::Bloques bloques(const std::string& texto, std::size_t trozo = 1 << 20) {
   return b;
 }
 
-void guardar(n::Recuperacion& r, const std::string& texto) {
+void guardar(Registro& r, const std::string& texto) {
   ASSERT_EQ(r.guardar(bloques(texto), r.siguienteOrden()), std::nullopt);
 }
 
@@ -81,7 +87,7 @@ void dejarRegistroDeOtro(const std::string& carpeta, const std::string& texto) {
   const pid_t hijo = fork();
   ASSERT_GE(hijo, 0);
   if (hijo == 0) {
-    n::Recuperacion r(carpeta);
+    Registro r(carpeta, sistema);
     const bool escrito = !r.guardar(bloques(texto), r.siguienteOrden());
     _exit(escrito ? 0 : 1);
   }
@@ -117,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Registro, SeEscribeEnSuCarpetaQueSeCreaSoloParaElUsuario) {
   Carpeta base;
   const std::string carpeta = base / "estado/veldorantika-print";
-  n::Recuperacion r(carpeta);
+  Registro r(carpeta, sistema);
   EXPECT_FALSE(r.hayRegistro());
   guardar(r, SESION);
   EXPECT_TRUE(r.hayRegistro());
@@ -140,7 +146,7 @@ TEST(Registro, SeEscribeEnSuCarpetaQueSeCreaSoloParaElUsuario) {
 
 TEST(Registro, LosTamanosQueNoSePuedenVolverAAbrirSeRechazanConUnaLineaEnElRegistro) {
   Carpeta carpeta;
-  n::Recuperacion r(carpeta.ruta());
+  Registro r(carpeta.ruta(), sistema);
   guardar(r, SESION);
   const std::string justo(n::TAMANO_MAXIMO_REGISTRO, ' ');
   ASSERT_EQ(r.guardar(bloques(justo), r.siguienteOrden()), std::nullopt);
@@ -158,7 +164,7 @@ TEST(Registro, LosTamanosQueNoSePuedenVolverAAbrirSeRechazanConUnaLineaEnElRegis
 
 TEST(Registro, UnaEscrituraMasViejaQueUnBorradoNoLoDevuelve) {
   Carpeta carpeta;
-  n::Recuperacion r(carpeta.ruta());
+  Registro r(carpeta.ruta(), sistema);
   const auto escritura = r.siguienteOrden();
   const auto borrado = r.siguienteOrden();
   r.borrar(borrado);
@@ -172,7 +178,7 @@ TEST(Registro, SinCarpetaUsableNoSeEscribeEnOtraParte) {
   std::ofstream(carpeta / "ocupado") << "x";
   std::optional<std::string> falla;
   errores([&] {
-    n::Recuperacion r(carpeta / "ocupado");
+    Registro r(carpeta / "ocupado", sistema);
     falla = r.guardar(bloques(SESION), r.siguienteOrden());
   });
   EXPECT_TRUE(falla.has_value());
@@ -191,7 +197,7 @@ TEST(Registro, MatadoAMitadDeUnaEscrituraDejaUnRegistroEnteroQueSeOfrece) {
     ASSERT_GE(hijo, 0);
     if (hijo == 0) {
       close(tubo[0]);
-      n::Recuperacion r(carpeta.ruta());
+      Registro r(carpeta.ruta(), sistema);
       for (int i = 0;; ++i) {
         if (r.guardar(bloques(i % 2 ? b : a, 65536), r.siguienteOrden())) _exit(1);
         if (write(tubo[1], "x", 1) != 1) _exit(1);
@@ -205,7 +211,7 @@ TEST(Registro, MatadoAMitadDeUnaEscrituraDejaUnRegistroEnteroQueSeOfrece) {
     waitpid(hijo, nullptr, 0);
     close(tubo[0]);
 
-    n::Recuperacion siguiente(carpeta.ruta());
+    Registro siguiente(carpeta.ruta(), sistema);
     const auto ofrecido = siguiente.tomarAnterior();
     // Not a session document: it is set aside, whole.
     ASSERT_FALSE(ofrecido.has_value());
@@ -225,11 +231,11 @@ TEST(Registro, MatadoAMitadDeUnaEscrituraDejaUnRegistroEnteroQueSeOfrece) {
 TEST(Anteriores, ElDeUnProgramaQueTerminoSeOfreceUnaVezYSeRecupera) {
   Carpeta carpeta;
   dejarRegistroDeOtro(carpeta.ruta(), SESION);
-  n::Recuperacion r(carpeta.ruta());
+  Registro r(carpeta.ruta(), sistema);
   ASSERT_EQ(r.tomarAnterior(), SESION);
   // Taken: another program starting now leaves it alone.
   {
-    n::Recuperacion otro(carpeta.ruta());
+    Registro otro(carpeta.ruta(), sistema);
     EXPECT_EQ(otro.tomarAnterior(), std::nullopt);
   }
   // Offered again until it is settled.
@@ -245,7 +251,7 @@ TEST(Anteriores, DescartadoSeBorraConSuCerrojo) {
   Carpeta carpeta;
   dejarRegistroDeOtro(carpeta.ruta(), SESION);
   const auto antes = archivos(carpeta.ruta());
-  n::Recuperacion r(carpeta.ruta());
+  Registro r(carpeta.ruta(), sistema);
   ASSERT_EQ(r.tomarAnterior(), SESION);
   r.descartarAnterior();
   EXPECT_FALSE(r.hayRegistro());
@@ -255,9 +261,9 @@ TEST(Anteriores, DescartadoSeBorraConSuCerrojo) {
 
 TEST(Anteriores, ElDeUnProgramaQueSigueAbiertoNoSeToca) {
   Carpeta carpeta;
-  n::Recuperacion primero(carpeta.ruta());
+  Registro primero(carpeta.ruta(), sistema);
   guardar(primero, SESION);
-  n::Recuperacion segundo(carpeta.ruta());
+  Registro segundo(carpeta.ruta(), sistema);
   guardar(segundo, "{\"segundo\": true}");
   EXPECT_EQ(segundo.tomarAnterior(), std::nullopt);
   EXPECT_NE(primero.rutaPropia(), segundo.rutaPropia());
@@ -273,7 +279,7 @@ TEST(Anteriores, UnRegistroDanadoSeApartaConUnaLineaYSeOfreceElSiguiente) {
   // A record whose program left no lock at all.
   std::ofstream(carpeta / "12-00000000000000ff.json") << "";
   std::optional<std::string> ofrecido;
-  n::Recuperacion r(carpeta.ruta());
+  Registro r(carpeta.ruta(), sistema);
   const std::string linea = errores([&] { ofrecido = r.tomarAnterior(); });
   EXPECT_EQ(ofrecido, SESION);
   int apartados = 0;
@@ -287,7 +293,7 @@ TEST(Anteriores, UnRegistroDanadoSeApartaConUnaLineaYSeOfreceElSiguiente) {
 
 TEST(Anteriores, LaPaginaApartaElQueNoPudoAbrir) {
   Carpeta carpeta;
-  n::Recuperacion r(carpeta.ruta());
+  Registro r(carpeta.ruta(), sistema);
   guardar(r, "{\"panels\": 3}");
   const std::string linea = errores([&] { r.apartar(); });
   EXPECT_FALSE(r.hayRegistro());
@@ -297,13 +303,13 @@ TEST(Anteriores, LaPaginaApartaElQueNoPudoAbrir) {
 
 TEST(Anteriores, AlTerminarSinRegistroNoQuedaNadaYConRegistroQuedaParaElSiguiente) {
   Carpeta carpeta;
-  { n::Recuperacion r(carpeta.ruta()); }
+  { Registro r(carpeta.ruta(), sistema); }
   EXPECT_TRUE(archivos(carpeta.ruta()).empty());
   {
-    n::Recuperacion r(carpeta.ruta());
+    Registro r(carpeta.ruta(), sistema);
     guardar(r, SESION);
   }
-  n::Recuperacion siguiente(carpeta.ruta());
+  Registro siguiente(carpeta.ruta(), sistema);
   EXPECT_EQ(siguiente.tomarAnterior(), SESION);
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/json.h"
 #include "core/puente.h"
+#include "posix/recuperacion.h"
 #include "posix/archivos.h"
 
 namespace n = veldorantika::nucleo;
@@ -248,7 +249,7 @@ TEST(Soltados, ElPuenteLosEntregaPorSuTokenYNuncaPorUnaRuta) {
   VentanasQuietas ventanas;
   SinDialogo selector;
   n::Trabajadores trabajadores;
-  n::Recuperacion recuperacion(carpeta / "estado");
+  veldorantika::posix::RecuperacionPosix recuperacion(carpeta / "estado", archivos);
   n::Puente puente(ventanas, selector, archivos, trabajadores, recuperacion);
   const std::string token = puente.registrarSoltados({{ruta, "huella.bmp", "image/bmp"}});
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/puente.h"
+#include "posix/recuperacion.h"
 #include "posix/archivos.h"
 
 namespace n = veldorantika::nucleo;
@@ -106,7 +107,7 @@ TEST(Trabajadores, UnaPeticionQueFallaSeRespondeComoFalla) {
   SelectorQueLanza selector;
   veldorantika::posix::ArchivosPosix archivos;
   n::Trabajadores trabajadores;
-  n::Recuperacion recuperacion("");
+  veldorantika::posix::RecuperacionPosix recuperacion("", archivos);
   n::Puente puente(ventanas, selector, archivos, trabajadores, recuperacion);
   const auto guardar = [&] {
     n::Peticion p{"POST", "ipc://localhost/guardar_archivo",
