@@ -20,13 +20,20 @@ namespace {
 class EstadoAparte : public testing::Environment {
  public:
   void SetUp() override {
-    char plantilla[] = "/tmp/veldorantika-estado-XXXXXX";
-    ruta_ = mkdtemp(plantilla);
+    // A test's own child process (a death test runs the test again in one)
+    // keeps the folder of the test that started it.
+    const char* heredada = std::getenv("XDG_STATE_HOME");
+    if (heredada && std::string(heredada).rfind(PREFIJO, 0) == 0) return;
+    std::string plantilla = std::string(PREFIJO) + "XXXXXX";
+    ruta_ = mkdtemp(plantilla.data());
     setenv("XDG_STATE_HOME", ruta_.c_str(), 1);
   }
-  void TearDown() override { sistema("rm -rf '" + ruta_ + "'"); }
+  void TearDown() override {
+    if (!ruta_.empty()) sistema("rm -rf '" + ruta_ + "'");
+  }
 
  private:
+  static constexpr const char* PREFIJO = "/tmp/veldorantika-estado-";
   std::string ruta_;
 };
 
