@@ -289,7 +289,10 @@ void Anfitrion::conectarVista() {
   g_signal_connect(vista_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento, gpointer yo) {
                      auto* self = static_cast<Anfitrion*>(yo);
                      if (evento == WEBKIT_LOAD_COMMITTED) self->puente_->olvidarPagina();
-                     if (evento == WEBKIT_LOAD_FINISHED) self->cargada_ = self->paginaViva_ = true;
+                     if (evento == WEBKIT_LOAD_FINISHED) {
+                       self->cargada_ = true;
+                       self->paginaMuerta_ = false;
+                     }
                    }),
                    this);
   g_signal_connect(vista_, "web-process-terminated",
@@ -357,7 +360,7 @@ void Anfitrion::atenderPuente(WebKitURISchemeRequest* pedido) {
 }
 
 void Anfitrion::alMorirPagina(WebKitWebProcessTerminationReason razon) {
-  paginaViva_ = false;
+  paginaMuerta_ = true;
   const char* porque = razon == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "superó su límite de memoria"
                        : razon == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "la terminó el programa"
                                                                        : "falló";
@@ -393,7 +396,7 @@ void Anfitrion::avisarFinal() {
 bool Anfitrion::pedirCierre() {
   // Without its page the window closes at once; the record of the work stays
   // for the next start, and the program ends as failed.
-  if (!paginaViva_) {
+  if (paginaMuerta_) {
     paginaPerdida_ = true;
     return false;
   }

@@ -66,8 +66,8 @@ class Anfitrion final : public nucleo::Ventanas {
   nucleo::TamanoVentana tamano_{};
   bool cargada_ = false;
   bool fallaInicio_ = false;
-  // The page is loaded and its process alive.
-  bool paginaViva_ = false;
+  // The page's process died and the page has not loaded again since.
+  bool paginaMuerta_ = false;
   // The program lost its page for good (or the window closed without it).
   bool paginaPerdida_ = false;
   std::optional<std::chrono::steady_clock::time_point> ultimaRecarga_;
