@@ -204,29 +204,6 @@ test("a list of a thousand chips scrolls over their full laid-out height, steady
   await contexto.close();
 });
 
-test("after a slider step every chip shown is a new one read from the state", async () => {
-  const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
-  await abrirCon(pagina, { A: MIL, B: MIL });
-  await desplazarA(pagina, "A", 0.6);
-  await pagina.evaluate(() => {
-    for (const chip of document.querySelectorAll(".marker-chip")) chip.dataset.antes = "";
-  });
-  await pagina.locator(enPanel("A", "brillo")).fill("150");
-  const vistos = await pagina.evaluate(() =>
-    ["A", "B"].map((id) => {
-      const chips = [...document.querySelectorAll(`#panel-${id} .marker-chip`)];
-      return { cuantos: chips.length, viejos: chips.filter((c) => "antes" in c.dataset).length, textos: chips.map((c) => [c.children[0].textContent, c.children[1].textContent]) };
-    }),
-  );
-  const textos = esperadas(MIL);
-  for (const [i, { cuantos, viejos, textos: leidos }] of vistos.entries()) {
-    assert.ok(cuantos > 0);
-    assert.equal(viejos, 0, `panel ${"AB"[i]}: no chip survives`);
-    for (const [numero, texto] of leidos) assert.equal(texto, textos[Number(numero) - 1].texto);
-  }
-  await contexto.close();
-});
-
 test("deleting from a chip far down the list deletes that marker", async () => {
   const { pagina, contexto } = await abrirPagina(navegador, servidor.base);
   const notas = Array.from({ length: 1000 }, (_, i) => m(`nota ${i + 1}`));

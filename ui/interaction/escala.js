@@ -18,6 +18,8 @@ import { aImagen, capasVisibles } from "../view/geometria.js";
 import { distanciaPixeles, pixelesPorMm } from "../view/escala.js";
 import { pintar } from "../view/dibujo.js";
 import { abrirDialogo, boton, pie } from "../dialogos.js";
+import { ponerClase } from "./mostrar.js";
+
 
 /**
  * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
@@ -321,7 +323,7 @@ export function medir(app, panel, x, y) {
 export function sincronizarEscala(app) {
   for (const id of IDS_PANELES) {
     const marco = app.controladores[id].raiz.querySelector('[data-parte="marco"]');
-    marco?.classList.toggle("modo-regla", app.espacio.herramientas[id]?.tipo === "regla");
+    if (marco) ponerClase(marco, "modo-regla", app.espacio.herramientas[id]?.tipo === "regla");
   }
 }
 

@@ -2,8 +2,10 @@
 // at a time inside its scrolling box. It lays out as one wrapping row of chips,
 // but only the chips of the lines in or near the box are in the document; a
 // spacer above and one below stand for the other lines, so the box scrolls over
-// the full height. Every chip shown is built anew from the state whenever the
-// list is shown or scrolled.
+// the full height. Whenever the list is shown or scrolled, each chip in the band
+// is derived from the state again: a chip that would show what it shows already
+// (its number, colour, note and classes, told by its mark) is kept, any other
+// is built anew, and the document is written only where something differs.
 //
 // The lines are worked out as the engine's inline layout breaks them: each chip
 // takes its margin box, and a chip goes on the current line while it fits in the
@@ -12,6 +14,8 @@
 // height of its text, measured in the list itself (a chip wider than the list is
 // held to the list's width less its margins, and its text wraps), and from the fixed part that a chip of
 // a one-digit number without a note has around its text.
+
+import { ponerClase, ponerEstilo, ponerTexto } from "./mostrar.js";
 
 /**
  * @typedef {import("../model/estado.js").Marcador} Marcador
@@ -84,47 +88,74 @@ export class ListaFichas {
   /**
    * @param {HTMLElement} lista the scrolling list element
    * @param {(marcador: Marcador, posicion: number) => HTMLElement} ficha builds one chip
+   * @param {(marcador: Marcador, posicion: number) => string} marca what the chip of this marker at this
+   *   position shows beyond its number, as one text: two chips of the same mark at a position look alike
    * @param {(numero: number, nota: string) => string} texto the text a chip shows beside its disc
    */
-  constructor(lista, ficha, texto) {
+  constructor(lista, ficha, marca, texto) {
     this.lista = lista;
     this.ficha = ficha;
+    this.marca = marca;
     this.texto = texto;
     /** Zero-height block at the end of the list: its width is the list's line width. */
     this.regla = document.createElement("div");
     this.regla.className = "markers-regla";
     this.regla.setAttribute("aria-hidden", "true");
+    this.vacio = document.createElement("div");
+    this.vacio.className = "markers-empty";
     /** @type {Marcador[]} */
     this.marcadores = [];
     /** @type {{ ancho: number, notas: string[], lineas: Lineas } | null} */
     this.reparto = null;
+    /** The lines shown of the current reparto: the first and one past the last. @type {[number, number] | null} */
+    this.banda = null;
+    /** The chips in the document, by position, with their marks. @type {Map<number, { marca: string, ficha: HTMLElement }>} */
+    this.mostradas = new Map();
     /** @type {Armazon | null} */
     this.armazon = null;
     /** Text boxes measured at `anchoMedido`, by text. @type {Map<string, Caja>} */
     this.medidas = new Map();
     this.anchoMedido = -1;
     lista.addEventListener("scroll", () => this.mostrarVentana());
-    new ResizeObserver(() => this.ajustar()).observe(this.regla);
+    // The lines follow the width of the list's lines; the band follows the box's height.
+    const vigia = new ResizeObserver(() => this.ajustar());
+    vigia.observe(this.regla);
+    vigia.observe(lista);
   }
 
   /**
-   * Shows these markers, or the empty line when there are none.
+   * Shows these markers, or the empty line when there are none. While the
+   * notes and the list's size are those of the lines worked out last, only the
+   * chips of the band shown are derived again, without a layout.
    * @param {Marcador[]} marcadores @param {string} textoVacio
    */
   mostrar(marcadores, textoVacio) {
     this.marcadores = marcadores;
-    this.lista.classList.toggle("con-marcadores", marcadores.length > 0);
+    ponerClase(this.lista, "con-marcadores", marcadores.length > 0);
     if (marcadores.length === 0) {
-      const vacio = document.createElement("div");
-      vacio.className = "markers-empty";
-      vacio.textContent = textoVacio;
-      this.lista.style.removeProperty("--encima");
-      this.lista.style.removeProperty("--debajo");
-      this.lista.replaceChildren(vacio, this.regla);
-      this.reparto = null;
+      this.vaciar();
+      ponerTexto(this.vacio, textoVacio);
+      ponerEstilo(this.lista, "--encima", "");
+      ponerEstilo(this.lista, "--debajo", "");
+      this.ponerHijos([this.vacio, this.regla]);
       return;
     }
-    this.ajustar();
+    if (this.reparto && this.banda && this.vigente(this.reparto.ancho)) this.ponerFichas();
+    else this.ajustar();
+  }
+
+  /** Forgets the lines and the chips shown. */
+  vaciar() {
+    this.reparto = null;
+    this.banda = null;
+    this.mostradas.clear();
+  }
+
+  /** @param {Node[]} hijos the list's children, written only when they differ */
+  ponerHijos(hijos) {
+    const actuales = this.lista.childNodes;
+    if (actuales.length === hijos.length && hijos.every((hijo, i) => actuales[i] === hijo)) return;
+    this.lista.replaceChildren(...hijos);
   }
 
   /**
@@ -138,8 +169,8 @@ export class ListaFichas {
       const ancho = this.regla.getBoundingClientRect().width;
       if (ancho === 0) {
         // Not laid out (the panel is hidden): the lines are worked out once it has a width.
-        this.reparto = null;
-        this.lista.replaceChildren(this.regla);
+        this.vaciar();
+        this.ponerHijos([this.regla]);
         return;
       }
       if (!this.vigente(ancho)) this.repartir(ancho);
@@ -171,6 +202,7 @@ export class ListaFichas {
       };
     });
     this.reparto = { ancho, notas: this.marcadores.map((m) => m.nota), lineas: repartirEnLineas(cajas, ancho) };
+    this.banda = null;
   }
 
   /**
@@ -208,22 +240,36 @@ export class ListaFichas {
     return armazon;
   }
 
-  /** Builds the chips of the lines in or near the scrolling box, from the markers shown. */
+  /** Finds the lines in or near the scrolling box and shows their chips. */
   mostrarVentana() {
     const { reparto, marcadores, lista } = this;
     if (!reparto || marcadores.length !== reparto.notas.length) return;
-    const { lineas } = reparto;
     const vista = lista.clientHeight;
-    const [primera, fin] = lineasEnBanda(lineas, lista.scrollTop - CERCA * vista, lista.scrollTop + (1 + CERCA) * vista);
+    this.banda = lineasEnBanda(reparto.lineas, lista.scrollTop - CERCA * vista, lista.scrollTop + (1 + CERCA) * vista);
+    this.ponerFichas();
+  }
+
+  /** Shows the chips of the band's lines, each derived from its marker, kept where its mark is the same. */
+  ponerFichas() {
+    const { reparto, banda, marcadores, lista } = this;
+    if (!reparto || !banda) return;
+    const { lineas } = reparto;
+    const [primera, fin] = banda;
     const desde = lineas.inicios[primera];
     const hasta = fin < lineas.inicios.length ? lineas.inicios[fin] : marcadores.length;
     const encima = lineas.arribas[primera];
     const debajo = lineas.alto - (fin < lineas.arribas.length ? lineas.arribas[fin] : lineas.alto);
-    const fichas = [];
-    for (let i = desde; i < hasta; i++) fichas.push(this.ficha(marcadores[i], i));
-    lista.style.setProperty("--encima", `${encima}px`);
-    lista.style.setProperty("--debajo", `${debajo}px`);
-    lista.replaceChildren(...fichas, this.regla);
+    /** @type {Map<number, { marca: string, ficha: HTMLElement }>} */
+    const mostradas = new Map();
+    for (let i = desde; i < hasta; i++) {
+      const marca = this.marca(marcadores[i], i);
+      const anterior = this.mostradas.get(i);
+      mostradas.set(i, anterior?.marca === marca ? anterior : { marca, ficha: this.ficha(marcadores[i], i) });
+    }
+    this.mostradas = mostradas;
+    ponerEstilo(lista, "--encima", `${encima}px`);
+    ponerEstilo(lista, "--debajo", `${debajo}px`);
+    this.ponerHijos([...[...mostradas.values()].map((m) => m.ficha), this.regla]);
   }
 }
 

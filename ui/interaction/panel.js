@@ -8,6 +8,7 @@ import { deshacer } from "./marcadores.js";
 import { sumarGiro } from "./vinculo.js";
 import { ListaFichas } from "./lista-fichas.js";
 import { distanciaAlAnterior } from "../model/escala.js";
+import { ponerAtributo, ponerClase, ponerOculto, ponerTexto, ponerValor } from "./mostrar.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -173,17 +174,17 @@ export class Pulsacion {
 
 /**
  * Gives an offset slider its symmetric range -r..r.
- * @param {{ min: string, max: string }} deslizador @param {number} r
+ * @param {HTMLInputElement} deslizador @param {number} r
  */
 export function ponerRango(deslizador, r) {
-  deslizador.min = String(-r);
-  deslizador.max = String(r);
+  ponerAtributo(deslizador, "min", String(-r));
+  ponerAtributo(deslizador, "max", String(r));
 }
 
 /** @param {HTMLElement} boton @param {boolean} pulsado */
 function marcarPulsado(boton, pulsado) {
-  boton.classList.toggle("active", pulsado);
-  boton.setAttribute("aria-pressed", String(pulsado));
+  ponerClase(boton, "active", pulsado);
+  ponerAtributo(boton, "aria-pressed", String(pulsado));
 }
 
 export class PanelVista {
@@ -207,7 +208,12 @@ export class PanelVista {
     this.deslizadores = crearDeslizadores(panel);
     this.superposicion = superposicion;
     this.pares = pares;
-    this.lista = new ListaFichas(this.parte("marcadores"), (m, i) => this.ficha(m, i), textoFicha);
+    this.lista = new ListaFichas(
+      this.parte("marcadores"),
+      (m, i) => this.ficha(m, i),
+      (m, i) => this.marcaFicha(m, i),
+      textoFicha,
+    );
     this.conectar();
   }
 
@@ -428,12 +434,12 @@ export class PanelVista {
     );
     for (const d of this.deslizadores) {
       const valor = d.leer();
-      /** @type {HTMLInputElement} */ (this.parte(d.parte)).value = String(valor);
-      this.parte(`${d.parte}-valor`).textContent = d.formato(valor);
+      ponerValor(/** @type {HTMLInputElement} */ (this.parte(d.parte)), String(valor));
+      ponerTexto(this.parte(`${d.parte}-valor`), d.formato(valor));
     }
-    /** @type {HTMLSelectElement} */ (this.parte("guia-tipo")).value = p.guia.tipo;
-    this.parte("titulo").textContent = superpuesta ? TITULO_SUPERPUESTA : p.titulo;
-    this.parte("archivo-nombre").textContent = textoArchivo(p);
+    ponerValor(/** @type {HTMLSelectElement} */ (this.parte("guia-tipo")), p.guia.tipo);
+    ponerTexto(this.parte("titulo"), superpuesta ? TITULO_SUPERPUESTA : p.titulo);
+    ponerTexto(this.parte("archivo-nombre"), textoArchivo(p));
 
     marcarPulsado(this.parte("modo-mover"), this.modo === "mover");
     marcarPulsado(this.parte("modo-marcar"), this.modo === "marcar");
@@ -442,10 +448,10 @@ export class PanelVista {
     marcarPulsado(this.parte("invertir"), p.invertir);
     marcarPulsado(this.parte("espejo"), p.espejo);
 
-    this.parte("marco").classList.toggle("mode-mark", this.modo === "marcar" || this.modo === "medir");
-    this.parte("guia-caja").classList.toggle("visible", p.guia.activa);
+    ponerClase(this.parte("marco"), "mode-mark", this.modo === "marcar" || this.modo === "medir");
+    ponerClase(this.parte("guia-caja"), "visible", p.guia.activa);
     for (const punto of this.parte("colores").querySelectorAll(".color-dot")) {
-      punto.classList.toggle("selected", /** @type {HTMLElement} */ (punto).dataset.color === p.color);
+      ponerClase(punto, "selected", /** @type {HTMLElement} */ (punto).dataset.color === p.color);
     }
 
     this.listarMarcadores();
@@ -460,8 +466,18 @@ export class PanelVista {
     this.lista.mostrar(this.p.marcadores, textoSinMarcadores(this.p.id));
     const linea = this.pares.linea(this.p);
     const pares = this.parte("pares");
-    pares.hidden = linea === null;
-    pares.textContent = linea ?? "";
+    ponerOculto(pares, linea === null);
+    ponerTexto(pares, linea ?? "");
+  }
+
+  /**
+   * What the chip of a marker at a position shows beyond its number: its colour,
+   * its note, and while pairs are on its pair classes and its distance to the marker before it.
+   * @param {Marcador} marcador @param {number} posicion
+   */
+  marcaFicha(marcador, posicion) {
+    const pares = this.pares.activos() ? [this.pares.clases(this.p, posicion + 1), distanciaAlAnterior(this.p, posicion)] : null;
+    return JSON.stringify([marcador.color, marcador.nota, pares]);
   }
 
   /** @param {Marcador} marcador @param {number} posicion */

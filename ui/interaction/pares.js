@@ -8,6 +8,7 @@ import { pintar } from "../view/dibujo.js";
 import { capasVisibles } from "../view/geometria.js";
 import { marcadorEn } from "../view/pares.js";
 import { quitarMarcador } from "./marcadores.js";
+import { ponerAtributo, ponerClase, ponerOculto } from "./mostrar.js";
 
 /**
  * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
@@ -52,10 +53,10 @@ export function alternarPares(app) {
 export function sincronizarPares(app) {
   const { pares, superposicion } = app.espacio.estado;
   const alternar = boton("pares");
-  alternar.classList.toggle("active", pares);
-  alternar.setAttribute("aria-pressed", String(pares));
-  boton("carta").hidden = !pares;
-  /** @type {HTMLCanvasElement} */ (document.getElementById("lienzo-pares")).hidden = !pares || superposicion.activa;
+  ponerClase(alternar, "active", pares);
+  ponerAtributo(alternar, "aria-pressed", String(pares));
+  ponerOculto(boton("carta"), !pares);
+  ponerOculto(/** @type {HTMLCanvasElement} */ (document.getElementById("lienzo-pares")), !pares || superposicion.activa);
 }
 
 /**

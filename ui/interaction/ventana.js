@@ -14,6 +14,7 @@ import { exportarCarta } from "../export/carta.js";
 import { guardarRealzada } from "../export/realzada.js";
 import { avisar } from "../dialogos.js";
 import { PanelVista, ponerRango } from "./panel.js";
+import { ponerAtributo, ponerClase, ponerOculto, ponerTexto, ponerValor } from "./mostrar.js";
 import { pulsarLupa } from "./boton-lupa.js";
 import { abrirSesion, confirmarCierre, guardarSesion } from "./sesion.js";
 import { exportarMarcadoresJson, exportarMarcadoresTxt, importarMarcadores } from "./archivo-marcadores.js";
@@ -157,35 +158,32 @@ function sincronizarVista(app) {
   const s = estado.superposicion;
   const superpuesta = s.activa;
 
-  elemento("barra-superposicion").classList.toggle("visible", superpuesta);
-  elemento("paneles").classList.toggle("overlay-layout", superpuesta);
-  app.controladores.B.raiz.hidden = superpuesta;
-  elemento("ver-lado").classList.toggle("active", !superpuesta);
-  elemento("ver-superpuesta").classList.toggle("active", superpuesta);
+  ponerClase(elemento("barra-superposicion"), "visible", superpuesta);
+  ponerClase(elemento("paneles"), "overlay-layout", superpuesta);
+  ponerOculto(app.controladores.B.raiz, superpuesta);
+  ponerClase(elemento("ver-lado"), "active", !superpuesta);
+  ponerClase(elemento("ver-superpuesta"), "active", superpuesta);
   const vincular = elemento("vincular");
-  vincular.classList.toggle("active", estado.vinculadas);
-  vincular.setAttribute("aria-pressed", String(estado.vinculadas));
+  ponerClase(vincular, "active", estado.vinculadas);
+  ponerAtributo(vincular, "aria-pressed", String(estado.vinculadas));
   sincronizarPares(app);
 
   const { base } = capas(estado);
   const lado = base.imagen ? ladoMayor(base.imagen) : undefined;
   ponerRango(campo("sup-x"), rangoDesplazamiento(lado, s.desplazamiento.x));
   ponerRango(campo("sup-y"), rangoDesplazamiento(lado, s.desplazamiento.y));
-  campo("sup-capa").value = s.superior;
+  ponerValor(campo("sup-capa"), s.superior);
   const colores = elemento("sup-colores");
-  colores.classList.toggle("active", s.colores);
-  colores.setAttribute("aria-pressed", String(s.colores));
+  ponerClase(colores, "active", s.colores);
+  ponerAtributo(colores, "aria-pressed", String(s.colores));
   for (const d of crearDeslizadoresSuperposicion(s)) {
     const valor = d.leer();
-    campo(d.id).value = String(valor);
-    elemento(`${d.id}-valor`).textContent = d.formato(valor);
+    ponerValor(campo(d.id), String(valor));
+    ponerTexto(elemento(`${d.id}-valor`), d.formato(valor));
   }
 
-  for (const id of CAMPOS_CASO) {
-    // Only a field that differs is written, so typing in it is never disturbed.
-    const control = campo(id);
-    if (control.value !== app.espacio.caso[id]) control.value = app.espacio.caso[id];
-  }
+  // A field that shows its text is not written, so typing in it is never disturbed.
+  for (const id of CAMPOS_CASO) ponerValor(campo(id), app.espacio.caso[id]);
 
   app.controladores.A.sincronizar(superpuesta);
   app.controladores.B.sincronizar(false);

@@ -76,7 +76,8 @@ export function actualizarLupa() {
   const vista = puntero ? app.controladores[puntero.panel.id].vista() : null;
   const { estado } = app.espacio;
   const visible = lupaActiva && puntero !== null && capasVisibles(estado, puntero.panel.id, vista).length > 0;
-  lupa.hidden = !visible;
+  // Written only when it changes: each redraw comes here, and a write restyles the page.
+  if (lupa.hidden === visible) lupa.hidden = !visible;
   if (!visible) return;
 
   const razon = window.devicePixelRatio || 1;
