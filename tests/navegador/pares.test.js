@@ -5,7 +5,8 @@
 // while pairs are off.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { ajusteVista, aPantalla, transformacion } from "../../ui/view/geometria.js";
+import { ajusteVista, aPantalla, capasVisibles, transformacion } from "../../ui/view/geometria.js";
+import { crearEstado } from "../../ui/model/estado.js";
 import { decodificar, pixel } from "../ui/export/png.js";
 import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cajaLienzo, cargarImagen, enPanel, esperarDialogo, fichas, pedidos, sinDialogo, tituloDialogo } from "./panel-apoyo.js";
@@ -275,6 +276,41 @@ test("hovering a chip or a marker's disc or dot highlights both markers and both
   await pagina.mouse.move(ahora.cajaA.x + 3, ahora.cajaA.y + 3);
   await cuadros(pagina);
   assert.deepEqual(await resaltados(), [["", "", ""], ["", "", "", "sin-par", "sin-par"]]);
+  await contexto.close();
+});
+
+test("in the overlay view the rings and the highlight stay on the one canvas, over both layers", async () => {
+  const { pagina, contexto } = await conPares();
+  await pagina.click("#ver-superpuesta");
+  await cuadros(pagina);
+  // Both layers of panel A's canvas, from the settings the session records.
+  const sesion = await sesionGuardada(pagina);
+  const caja = await cajaLienzo(pagina, "A");
+  const vista = { ancho: caja.width, alto: caja.height };
+  const estado = crearEstado();
+  Object.assign(estado.superposicion, { activa: true, superior: sesion.overlay.topLayer, opacidad: sesion.overlay.alpha });
+  for (const [i, id] of ["A", "B"].entries()) {
+    const entrada = sesion.panels[i];
+    Object.assign(estado.paneles[id], {
+      imagen: { ...TAMANOS[id], identidad: { nombre: "", sha256: null }, fuente: null },
+      zoom: entrada.zoom,
+      pan: { x: entrada.panX, y: entrada.panY },
+      marcadores: entrada.markers.map((m) => ({ nx: m.nx, ny: m.ny, color: m.color, nota: "" })),
+    });
+  }
+  const capaB = capasVisibles(estado, "A", vista).find((c) => c.panel.id === "B");
+  const enB = (k) => {
+    const p = aPantalla(capaB.t, TAMANOS.B, ...MARCAS.B[k]);
+    return { x: caja.x + p.x, y: caja.y + p.y };
+  };
+  const imagen = await lienzoPanel(pagina, "A");
+  const { blancos, vacios } = anillo(imagen, enB(3), caja);
+  assert.ok(blancos >= 12 && vacios >= 6, `B's marker 4 has its dashed ring over the overlay (${blancos}, ${vacios})`);
+  // B's list is hidden in the overlay view; A's chip highlights pair 1 in both layers.
+  await pagina.hover(`${enPanel("A", "marcadores")} .marker-chip >> nth=0`);
+  const resaltada = await lienzoPanel(pagina, "A");
+  assert.ok(anillo(resaltada, enB(0), caja).blancos >= 40, "B's marker 1 ringed");
+  assert.deepEqual(await clases(pagina, "A"), ["par-activo", "", ""]);
   await contexto.close();
 });
 
