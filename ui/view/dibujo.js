@@ -17,6 +17,7 @@ import { elegirPintor } from "./pintor.js";
 import { PINTOR_2D, dibujarCapa, dibujarCapas, dibujarMarcadores } from "./pintor-2d.js";
 import { dibujarAnillos, dibujarLineasPares, zonaLineas } from "./pares.js";
 import { dibujarBarraVista, dibujarHerramienta } from "./escala.js";
+import { avisar } from "../dialogos.js";
 
 export { FUENTE_MONO, FUENTE_TEXTO, dibujarCapa, dibujarCapas, dibujarMarcadores };
 
@@ -98,13 +99,42 @@ function redibujar() {
     }
     const superficie = lienzo.getContext("2d");
     superficie.setTransform(razon, 0, 0, razon, 0, 0);
-    dibujarPanel(superficie, estado, estado.paneles[id], vista, pintorDePanel(id), razon);
+    try {
+      dibujarPanel(superficie, estado, estado.paneles[id], vista, pintorDePanel(id), razon);
+    } catch (error) {
+      sinMemoria(estado.paneles[id].imagen, error);
+      superficie.clearRect(0, 0, vista.ancho, vista.alto);
+    }
     if (estado.pares) dibujarAnillos(superficie, estado, capasVisibles(estado, id, vista), app.espacio.parResaltado);
     dibujarBarraVista(superficie, estado, id, vista);
     dibujarHerramienta(superficie, estado, id, vista, app.espacio.herramientas[id]);
   }
   if (app.lienzoPares && !app.lienzoPares.hidden) dibujarLineas(app.lienzoPares, razon);
-  trasRedibujo();
+  try {
+    trasRedibujo();
+  } catch (error) {
+    sinMemoria(LUPA, error);
+  }
+}
+
+/** Stands for the loupe among the pictures that could not be shown. */
+const LUPA = {};
+/** @type {WeakSet<object>} */
+const sinMemoriaDicho = new WeakSet();
+
+/**
+ * A picture that neither the GPU nor the 2D context had the memory to draw:
+ * the examiner is told once for each print (and once for the loupe); the
+ * panel keeps its state and is drawn again at the next change.
+ * @param {object | null} cual the print, or the loupe
+ * @param {unknown} error
+ */
+function sinMemoria(cual, error) {
+  console.warn("No se pudo dibujar la imagen:", error);
+  const clave = cual ?? LUPA;
+  if (sinMemoriaDicho.has(clave)) return;
+  sinMemoriaDicho.add(clave);
+  avisar("No se pudo mostrar la imagen", "No hay memoria suficiente para mostrar la imagen.");
 }
 
 /**

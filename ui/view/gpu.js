@@ -173,6 +173,8 @@ export class PintorGpu {
     this.gl = gl;
     /** @type {Map<ImagenCargada, Tesela[]>} */
     this.texturas = new Map();
+    /** Prints whose textures the GPU could not allocate. @type {WeakSet<ImagenCargada>} */
+    this.sinMemoria = new WeakSet();
     this.perdido = false;
     lienzo.addEventListener("webglcontextlost", (e) => {
       // Without this the context would never come back.
@@ -255,6 +257,10 @@ export class PintorGpu {
     gl.viewport(0, 0, ancho, alto);
     gl.clearColor(0, 0, 0, 0);
     gl.clear(gl.COLOR_BUFFER_BIT);
+    if (this.sinSitio(lista)) {
+      PINTOR_2D.dibujar(lista, vista, razon, superficie);
+      return;
+    }
     this.capas(lista, [razon, 0, 0, razon, 0, 0], ancho, alto, false);
     this.marcadores.dibujar(lista, razon, ancho, alto);
   }
@@ -267,7 +273,7 @@ export class PintorGpu {
    * @param {number} lado @param {number} razon @param {string} fondo
    */
   lupa(superficie, lista, aLupa, lado, razon, fondo) {
-    if (this.perdido) {
+    if (this.perdido || this.sinSitio(lista)) {
       PINTOR_2D.lupa(superficie, lista, aLupa, lado, razon, fondo);
       return;
     }
@@ -371,23 +377,59 @@ export class PintorGpu {
   teselas(imagen) {
     const hechas = this.texturas.get(imagen);
     if (hechas) return hechas;
-    if (imagen.fuente.width === 0) return null;
+    if (imagen.fuente.width === 0 || this.sinMemoria.has(imagen)) return null;
     const gl = this.gl;
-    const teselas = particion(imagen.ancho, imagen.alto, this.maximo).map((p) => {
-      const textura = /** @type {WebGLTexture} */ (gl.createTexture());
-      gl.bindTexture(gl.TEXTURE_2D, textura);
-      gl.texStorage2D(gl.TEXTURE_2D, niveles(p.anchoTextura, p.altoTextura), gl.RGBA8, p.anchoTextura, p.altoTextura);
-      subirPixeles(gl, imagen, p);
-      gl.generateMipmap(gl.TEXTURE_2D);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
-      return { ...p, textura };
-    });
+    /** @type {Tesela[]} */
+    const teselas = [];
+    try {
+      for (const p of particion(imagen.ancho, imagen.alto, this.maximo)) {
+        const textura = /** @type {WebGLTexture} */ (gl.createTexture());
+        teselas.push({ ...p, textura });
+        gl.bindTexture(gl.TEXTURE_2D, textura);
+        gl.texStorage2D(gl.TEXTURE_2D, niveles(p.anchoTextura, p.altoTextura), gl.RGBA8, p.anchoTextura, p.altoTextura);
+        if (agotada(gl)) throw new RangeError("sin memoria para la textura");
+        subirPixeles(gl, imagen, p);
+        gl.generateMipmap(gl.TEXTURE_2D);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+        if (agotada(gl)) throw new RangeError("sin memoria para la textura");
+      }
+    } catch (error) {
+      // The GPU (or the software renderer) cannot hold this print: what was
+      // made of it goes, and the 2D painter draws the views it is in.
+      for (const t of teselas) gl.deleteTexture(t.textura);
+      if (!(error instanceof RangeError)) throw error;
+      console.warn("La huella no cabe en la memoria de la GPU; se dibuja con el contexto 2D.", error);
+      this.sinMemoria.add(imagen);
+      return null;
+    }
     this.texturas.set(imagen, teselas);
     return teselas;
   }
+
+  /**
+   * Whether some layer's print cannot be held on the GPU, so that its view is
+   * drawn with the 2D painter instead.
+   * @param {Capa[]} lista
+   */
+  sinSitio(lista) {
+    return lista.some((c) => this.teselas(c.imagen) === null && this.sinMemoria.has(c.imagen));
+  }
+}
+
+/**
+ * Whether the GPU ran out of memory since the last look: the errors it holds
+ * are all read, so that none is left for the next look.
+ * @param {WebGL2RenderingContext} gl
+ */
+function agotada(gl) {
+  let sinMemoria = false;
+  for (let e = gl.getError(); e !== gl.NO_ERROR && e !== gl.CONTEXT_LOST_WEBGL; e = gl.getError()) {
+    if (e === gl.OUT_OF_MEMORY) sinMemoria = true;
+  }
+  return sinMemoria;
 }
 
 /**
@@ -401,7 +443,7 @@ export class PintorGpu {
 function subirPixeles(gl, imagen, p) {
   const filas = Math.max(1, Math.min(p.altoTextura, Math.floor(PIXELES_BANDA / p.anchoTextura)));
   const banda = new OffscreenCanvas(p.anchoTextura, filas).getContext("2d", { willReadFrequently: true });
-  if (!banda) throw new Error("sin superficie 2D para subir la imagen");
+  if (!banda) throw new RangeError("sin superficie 2D para subir la imagen");
   banda.imageSmoothingEnabled = false;
   for (let y = 0; y < p.altoTextura; y += filas) {
     const h = Math.min(filas, p.altoTextura - y);
