@@ -1,5 +1,6 @@
-// Bundles the interface into the three built-in documents under build/ui/:
-// index.html, assets/index.css and assets/index.js. The host embeds exactly these.
+// Bundles the interface into the built-in documents under build/ui/:
+// index.html, assets/estilo.css, assets/index.js and the exports' worker
+// assets/revelado.js. The host embeds exactly these.
 import { build } from "esbuild";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
@@ -15,6 +16,18 @@ await build({
   entryNames: "[name]",
   bundle: true,
   format: "esm",
+  target: ["es2022"],
+  minify: true,
+  legalComments: "none",
+  logLevel: "warning",
+});
+// A worker's script is a classic script of its own, which every engine starts.
+await build({
+  entryPoints: { revelado: join(raiz, "ui", "export", "revelado-trabajo.js") },
+  outdir: join(salida, "assets"),
+  entryNames: "[name]",
+  bundle: true,
+  format: "iife",
   target: ["es2022"],
   minify: true,
   legalComments: "none",

@@ -5,6 +5,18 @@ import { anfitrion, FalloAnfitrion } from "./anfitrion.js";
 import { avisar } from "./dialogos.js";
 import { conTextos } from "./files/png-texto.js";
 
+/** What runs as each content is handed to the host, just before its save dialog opens. */
+let alEntregarContenido = () => {};
+
+/**
+ * Sets what runs at every hand-over of a content to the host (the exports'
+ * busy state ends there). Called once at start-up.
+ * @param {() => void} tarea
+ */
+export function alEntregar(tarea) {
+  alEntregarContenido = tarea;
+}
+
 /**
  * Saves text (as UTF-8 without a byte-order mark) or bytes under a suggested
  * name. Completes with true when the host wrote the file, false otherwise; a
@@ -16,6 +28,7 @@ import { conTextos } from "./files/png-texto.js";
 export async function guardarArchivo(nombre, contenido) {
   try {
     const bytes = typeof contenido === "string" ? new TextEncoder().encode(contenido) : contenido;
+    alEntregarContenido();
     return (await anfitrion.guardar(nombre, bytes)) === true;
   } catch (fallo) {
     const motivo = fallo instanceof FalloAnfitrion ? fallo.message : "Ocurrió un error al escribir el archivo.";
@@ -25,37 +38,17 @@ export async function guardarArchivo(nombre, contenido) {
 }
 
 /**
- * Encodes the whole surface as PNG, at its own size and with its alpha
- * channel, and saves it; nothing is saved when the encoder gives no image.
- * The texts (provenance) are written into the file as PNG text chunks.
+ * Saves an encoded PNG with the texts (provenance) written into it as PNG text
+ * chunks; when the encoder gave no image, says so and saves nothing.
  * @param {string} nombre
- * @param {HTMLCanvasElement | OffscreenCanvas} superficie
+ * @param {Uint8Array | null} png
  * @param {readonly import("./files/png-texto.js").TextoPng[]} [textos]
  * @returns {Promise<void>}
  */
-export async function exportarPng(nombre, superficie, textos = []) {
-  const png = await codificarPng(superficie);
+export async function guardarPng(nombre, png, textos = []) {
   if (!png) {
     await avisar("No se pudo exportar", "La imagen es demasiado grande para exportarla.");
     return;
   }
   await guardarArchivo(nombre, conTextos(png, textos));
-}
-
-/**
- * The PNG bytes of a surface, or null when the encoder gives no image (the
- * surface is too large for it, or empty).
- * @param {HTMLCanvasElement | OffscreenCanvas} superficie
- * @returns {Promise<Uint8Array | null>}
- */
-async function codificarPng(superficie) {
-  try {
-    const blob =
-      "convertToBlob" in superficie
-        ? await superficie.convertToBlob({ type: "image/png" })
-        : await new Promise((listo) => superficie.toBlob(listo, "image/png"));
-    return blob ? new Uint8Array(await blob.arrayBuffer()) : null;
-  } catch {
-    return null;
-  }
 }

@@ -858,6 +858,48 @@ TEST(Usuario, LaHojaYLaImagenRealzadaSeGuardanComoPngConSuProcedencia) {
   });
 }
 
+// A large enhanced image takes a while: keys typed while it is built (a second
+// press, the panel's shortcuts) change nothing, and one file is saved with the
+// settings of the moment of the click.
+TEST(Usuario, MientrasSeHaceLaImagenRealzadaLasTeclasNoCambianNada) {
+  prueba::Carpeta carpeta, salidas;
+  const Huella a{"grande.png", 6000, 4000};
+  auto propio = std::make_unique<SelectorEnCarpeta>(salidas.ruta());
+  SelectorEnCarpeta* selector = propio.get();
+  veldorantika::gtk::Anfitrion anfitrion(std::move(propio));
+  enLaPagina(anfitrion, [&](Ventana& v) {
+    cargar(v, "A", a, carpeta);
+    Usuario u(v);
+    const auto ajustes = [&] {
+      return v.js("return [__P__.texto('A', 'rotacion-valor'), __P__.texto('A', 'zoom-valor'),"
+                  " __P__.parte('A', 'espejo').getAttribute('aria-pressed'), __P__.parte('A', 'invertir').getAttribute('aria-pressed'),"
+                  " __P__.parte('A', 'modo-marcar').getAttribute('aria-pressed')].join(' ');")
+          .valor;
+    };
+    const std::string antes = ajustes();
+    EXPECT_EQ(antes, "\"0° 100% false false false\"");
+    const std::string ocupada = "document.getElementById('aplicacion').classList.contains('ocupada')";
+    u.clic("__P__.parte('A', 'guardar-realzada')");
+    ASSERT_TRUE(esperarPagina(v, ocupada));
+    const std::string foco = v.js("return String(document.activeElement && document.activeElement.outerHTML).slice(0, 80);").valor;
+    u.teclas("Return r e minus m i shift+r Left Tab");
+    // The Tab moves the focus: once it has, every key before it has reached the page.
+    ASSERT_TRUE(esperarPagina(v, "String(document.activeElement && document.activeElement.outerHTML).slice(0, 80) !== " + foco));
+    const bool aTiempo = v.js("return " + ocupada + ";").valor == "true";
+    ASSERT_TRUE(esperarPagina(v, "!" + ocupada, 120));
+    ASSERT_TRUE(prueba::esperar([&] { return selector->nombres().size() == 1; }, 60));
+    if (!aTiempo) GTEST_SKIP() << "the export was done before the keys reached the page";
+    EXPECT_EQ(selector->nombres(), std::vector<std::string>{"grande_REALZADA_B100_C100_G100.png"});
+    EXPECT_EQ(ajustes(), antes);
+    const std::string ruta = salidas / "grande_REALZADA_B100_C100_G100.png";
+    ASSERT_TRUE(prueba::esperar([&] { return prueba::contenido(ruta).size() > 8; }, 60));
+    EXPECT_EQ(leerPng(ruta, {}).cabecera, "PNG RGBA 6000 4000");
+    // Once it is done, the shortcuts act again.
+    u.teclas("r");
+    EXPECT_TRUE(esperarPagina(v, "__P__.texto('A', 'rotacion-valor') === '90°'"));
+  });
+}
+
 TEST(Usuario, LosMarcadoresSeExportanEnJsonYTxtYSeImportanDeNuevo) {
   prueba::Carpeta carpeta, salidas;
   const Huella h{"huella A.png", 400, 300};

@@ -194,18 +194,17 @@ test("exports leave the workspace unchanged: closing afterwards asks nothing", a
   await contexto.close();
 });
 
-test("a turned image that the encoder gives no image for is refused with a message and saves nothing", async () => {
+test("a turned image whose surface the engine cannot read is refused with a message and saves nothing", async () => {
   const { pagina, contexto, errores } = await abrirPagina(navegador, servidor.base);
+  await cargarPng(pagina, "A", "tira.png", cuadrantes(3000, 10));
   // A picture that loads is at most 16384 px a side and 100 million pixels, so
-  // its turned copy stays within this browser's surface limits: the encoder is
-  // made to refuse the surface, as an engine with smaller limits does.
+  // its turned copy stays within this browser's surface limits: the engine is
+  // made to refuse reading the surface, as an engine with smaller limits does.
   await pagina.evaluate(() => {
-    OffscreenCanvas.prototype.convertToBlob = () => Promise.reject(new DOMException("superficie", "IndexSizeError"));
-    HTMLCanvasElement.prototype.toBlob = function (listo) {
-      listo(null);
+    CanvasRenderingContext2D.prototype.getImageData = () => {
+      throw new DOMException("superficie", "IndexSizeError");
     };
   });
-  await cargarPng(pagina, "A", "tira.png", cuadrantes(3000, 10));
   await deslizar(pagina, enPanel("A", "rotacion"), 45);
   await pagina.click(BOTON_A);
   await pagina.waitForSelector("dialog[open]", { timeout: 60000 });

@@ -1,13 +1,14 @@
 // The exports as WebKitGTK draws them, the engine of the real window, whose 2D
 // canvas does not average a large reduction: the sheet of 4000² prints of
 // detail far finer than its pixel, side by side and in the overlay, and the
-// enhanced image, whose pixels must be the program's own filter exactly.
+// enhanced image, whose pixels must be the program's own filter exactly; and
+// the screen's 2D painter where WebGL2 cannot be had.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { codificar, decodificar } from "../ui/export/png.js";
 import { areaImagen, geometriaHoja } from "../../ui/export/hoja.js";
 import { filtrarPixeles } from "../../ui/view/filtro.js";
-import { girarCuarto } from "../../ui/export/realzada.js";
+import { girarCuarto } from "../../ui/export/giro.js";
 import { MUESTRAS, estadisticas } from "./promedio-apoyo.js";
 import { enWebKit, sinWebKit } from "./webkit.js";
 
@@ -98,4 +99,38 @@ test("WebKitGTK: the overlay's colour view on the sheet is the base's grey in re
     const visto = [...hoja.rgba.subarray(i, i + 3)];
     assert.ok(visto.every((v, c) => Math.abs(v - [70, 190, 190][c]) <= 2), `(${x + dx}, ${y + dy}): ${visto}`);
   }
+});
+
+test("WebKitGTK: without WebGL2 the 2D painter shows a 4000² print of one-pixel checks as its mean grey", { skip: saltar }, async () => {
+  const { resultado } = await enWebKit(
+    async () => {
+      const p = window.__PASOS__;
+      await p.cargar("A", "/cuadros.png", "cuadros.png");
+      p.deslizar('#panel-A [data-parte="grises"]', 0);
+      // Two frames: the one that draws, and one after it.
+      for (let i = 0; i < 2; i++) await new Promise((listo) => requestAnimationFrame(() => listo(undefined)));
+      const lienzo = document.querySelector('#panel-A [data-parte="lienzo"]');
+      const x = Math.round(lienzo.width / 2 - 50);
+      const y = Math.round(lienzo.height / 2 - 50);
+      const { data } = lienzo.getContext("2d").getImageData(x, y, 100, 100);
+      let suma = 0;
+      let cuadrados = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        suma += data[i];
+        cuadrados += data[i] * data[i];
+      }
+      const media = suma / 10000;
+      return { media, desviacion: Math.sqrt(cuadrados / 10000 - media * media), lado: lienzo.width };
+    },
+    { "/cuadros.png": codificar(4000, 4000, CUADROS.pixeles(4000, 4000)) },
+    () => {
+      const pedir = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (tipo, ...resto) {
+        return tipo === "webgl2" ? null : pedir.call(this, tipo, ...resto);
+      };
+    },
+  );
+  assert.ok(resultado.lado > 200, `canvas ${resultado.lado} wide`);
+  assert.ok(Math.abs(resultado.media - CUADROS.media) <= 8, `mean ${resultado.media.toFixed(1)}`);
+  assert.ok(resultado.desviacion < 12, `standard deviation ${resultado.desviacion.toFixed(1)}`);
 });

@@ -374,28 +374,26 @@ test("a saved session opened again restores what was saved", () =>
     assert.deepEqual(reabierta, documento);
   }));
 
-test("exportarPng saves the surface's PNG, or says it is too large", () =>
+test("guardarPng saves the PNG with its texts, or says it is too large when the encoder gave none", () =>
   conPagina(async (pagina) => {
     await pagina.addScriptTag({ url: BUNDLE, type: "module" });
     await pagina.waitForFunction(() => "__GUARDADO__" in window);
     await pagina.evaluate(async () => {
-      const lienzo = document.createElement("canvas");
-      lienzo.width = 3;
-      lienzo.height = 2;
+      const lienzo = new OffscreenCanvas(3, 2);
       const ctx = lienzo.getContext("2d");
       ctx.fillStyle = "rgba(255, 0, 0, 0.5)";
       ctx.fillRect(0, 0, 1, 1);
-      await window.__GUARDADO__.exportarPng("prueba.png", lienzo);
+      const png = new Uint8Array(await (await lienzo.convertToBlob({ type: "image/png" })).arrayBuffer());
+      await window.__GUARDADO__.guardarPng("prueba.png", png, [["Software", "VELDORANTIKA PRINT 0.1.0"]]);
     });
     const [{ bytes, nombre }] = await guardados(pagina);
     assert.equal(nombre, "prueba.png");
     assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-    assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20), bytes[25]], [3, 2, 6]);
+    assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [3, 2]);
+    assert.ok(bytes.includes(Buffer.from("tEXtSoftware\0VELDORANTIKA PRINT 0.1.0")));
 
     await pagina.evaluate(() => {
-      const vacio = document.createElement("canvas");
-      vacio.width = 0;
-      window.__GUARDADO__.exportarPng("vacia.png", vacio);
+      window.__GUARDADO__.guardarPng("vacia.png", null);
     });
     assert.deepEqual(await dialogo(pagina), { titulo: "No se pudo exportar", lineas: ["La imagen es demasiado grande para exportarla."] });
     assert.equal((await guardados(pagina)).length, 1);

@@ -71,10 +71,12 @@ function arranque() {
  * display, the browser and its web processes.
  * @param {() => Promise<any>} guion runs in the page, so it may not close over anything
  * @param {Record<string, Buffer>} [archivos] more documents to serve, by path
+ * @param {() => void} [alEmpezar] runs in the page before the page's own script, like `guion` closing over nothing
  * @returns {Promise<{ resultado: any, guardados: Array<{ nombre: string, bytes: Buffer }> }>}
  */
-export async function enWebKit(guion, archivos = {}) {
+export async function enWebKit(guion, archivos = {}, alEmpezar = () => {}) {
   const conducir = `(${arranque})();
+  (${alEmpezar})();
   window.addEventListener("load", async () => {
     let resultado;
     try {

@@ -7,7 +7,7 @@
 // can be checked and redrawn.
 import { avisar } from "../dialogos.js";
 import { casoParaNombre } from "../files/nombres.js";
-import { exportarPng } from "../guardar.js";
+import { guardarPng } from "../guardar.js";
 import { fechaHoraLocal } from "../files/fecha.js";
 import { IDS_PANELES, datosCaso } from "../model/estado.js";
 import { cuentaPares } from "../model/pares.js";
@@ -17,6 +17,7 @@ import { textosProcedencia } from "./procedencia.js";
 import { MM_POR_PULGADA } from "../model/escala.js";
 import { BARRA, dibujarBarra } from "../view/escala.js";
 import { confirmarSinPar } from "./sin-par.js";
+import { pngDeSuperficie } from "./revelado.js";
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
@@ -241,5 +242,6 @@ export async function exportarCarta(app) {
     ["observation", datos.observacion],
     [CLAVE_CARTA, JSON.stringify(etiquetas), "iTXt"],
   );
-  await exportarPng(nombreCarta(datos, momento.getTime()), lienzo, textos);
+  // Encoded off the page's thread, as the sheet is.
+  await guardarPng(nombreCarta(datos, momento.getTime()), await pngDeSuperficie(lienzo, () => {}), textos);
 }

@@ -3,7 +3,7 @@
 // observation; the panel boxes, each replaying its panel's current view at a
 // uniform scale; and a box with both numbered marker lists.
 import { nombreHoja } from "../files/nombres.js";
-import { exportarPng } from "../guardar.js";
+import { guardarPng } from "../guardar.js";
 import { fechaHoraLocal } from "../files/fecha.js";
 import { IDS_PANELES, capas, datosCaso } from "../model/estado.js";
 import { redondear, textoNumero } from "../model/numeros.js";
@@ -11,8 +11,10 @@ import { FUENTE_MONO, FUENTE_TEXTO, dibujarCapas, porcentaje } from "../view/dib
 import { capasVisibles } from "../view/geometria.js";
 import { dibujarLineasPares, zonaLineas } from "../view/pares.js";
 import { dibujarBarraVista } from "../view/escala.js";
+import { guardarReducida, reduccionPendiente } from "../view/filtro.js";
 import { textosProcedencia } from "./procedencia.js";
 import { confirmarSinPar } from "./sin-par.js";
+import { pixelesReducidos, pngDeSuperficie } from "./revelado.js";
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
@@ -315,17 +317,53 @@ export function hojaComparacion(estado, datos, vistaDe, momento) {
 }
 
 /**
- * The header button "Exportar vista PNG": draws the sheet of this moment and
- * saves it with its provenance texts.
- * @param {{ espacio: import("../model/estado.js").EspacioTrabajo, controladores: Record<string, { vista(): Vista }> }} app
+ * The averaged reductions that drawing the sheet needs and has not kept yet:
+ * for each layer of each panel box, the size its image is drawn at.
+ * @param {EstadoComparacion} estado @param {(panel: Panel) => Vista} vistaDe
  */
-export async function exportarHoja(app) {
+function reduccionesHoja(estado, vistaDe) {
+  const pendientes = [];
+  for (const caja of cajasPaneles(estado)) {
+    const vista = vistaDe(caja.panel);
+    const e = encuadre(areaImagen(caja.x, caja.ancho, 0), vista);
+    if (!e) continue;
+    for (const capa of capasVisibles(estado, caja.panel.id, vista)) {
+      // The layer's pixels per image pixel on the sheet, as its drawing finds them in the surface's transform.
+      const tamano = reduccionPendiente(capa.panel, capa.imagen, e.escala * capa.t.escala);
+      if (tamano) pendientes.push({ capa, ...tamano });
+    }
+  }
+  return pendientes;
+}
+
+/**
+ * The header button "Exportar vista PNG": draws the sheet of this moment and
+ * saves it with its provenance texts. The large prints' averaged reductions
+ * and the PNG encoding are made off the page's thread.
+ * @param {{ espacio: import("../model/estado.js").EspacioTrabajo, controladores: Record<string, { vista(): Vista }> }} app
+ * @param {(fraccion: number) => void} [avance] told how far the work has come
+ */
+export async function exportarHoja(app, avance = () => {}) {
   const { estado } = app.espacio;
   if (estado.pares && !(await confirmarSinPar(estado))) return;
   const momento = new Date();
   const datos = datosCaso(app.espacio.caso);
   const nombre = nombreHoja(datos, momento.getTime());
-  const hoja = hojaComparacion(estado, datos, (panel) => app.controladores[panel.id].vista(), momento);
+  /** @type {Record<string, Vista>} */
+  const vistas = Object.fromEntries(IDS_PANELES.map((id) => [id, app.controladores[id].vista()]));
+  const vistaDe = (/** @type {Panel} */ panel) => vistas[panel.id];
+  const pendientes = reduccionesHoja(estado, vistaDe);
+  const pasos = pendientes.length + 1;
+  for (const [k, { capa, ancho, alto }] of pendientes.entries()) {
+    // Should the worker fail, the drawing makes the reduction itself.
+    try {
+      guardarReducida(capa.panel, capa.imagen, await pixelesReducidos(capa.imagen, ancho, alto));
+    } catch (error) {
+      console.error(error);
+    }
+    avance((k + 1) / pasos);
+  }
+  const hoja = hojaComparacion(estado, datos, vistaDe, momento);
   const imagenes = IDS_PANELES.map((id) => estado.paneles[id]).filter((p) => p.imagen);
   const textos = await textosProcedencia(momento, imagenes);
   textos.push(
@@ -333,5 +371,5 @@ export async function exportarHoja(app) {
     ["operator", datos.operador || "No especificado"],
     ["observation", datos.observacion],
   );
-  await exportarPng(nombre, hoja, textos);
+  await guardarPng(nombre, await pngDeSuperficie(hoja, (_etapa, f) => avance((pendientes.length + f) / pasos)), textos);
 }

@@ -3,14 +3,15 @@
 // The view's zoom and pan, the guide, the markers and the overlay play no part.
 // A panel with a resolution adds its scale bar at the lower left.
 import { nombreRealzada } from "../files/nombres.js";
-import { exportarPng } from "../guardar.js";
+import { guardarPng } from "../guardar.js";
 import { avisar } from "../dialogos.js";
 import { redondear } from "../model/numeros.js";
 import { dibujarCapa } from "../view/dibujo.js";
-import { imagenFiltrada, pixelesFiltrados } from "../view/filtro.js";
+import { guardarCompleta } from "../view/filtro.js";
 import { textosProcedencia } from "./procedencia.js";
 import { MM_POR_PULGADA } from "../model/escala.js";
 import { dibujarBarra } from "../view/escala.js";
+import { bitmapFiltrado, pixelesCuartos, pngCuartos, pngDeSuperficie } from "./revelado.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -42,105 +43,31 @@ export function cuartosDeVuelta(grados) {
   return (((grados / 90) % 4) + 4) % 4;
 }
 
-/** Side of the square tiles a quarter turn is copied in; a multiple of 8. */
-const LADO_TESELA = 64;
-
 /**
- * The pixels of a W × H picture, one 32-bit word each in rows from the top,
- * turned a quarter turn clockwise or anticlockwise: every pixel moves to
- * exactly one place, nothing is resampled.
- * @param {Uint32Array<ArrayBuffer>} origen @param {number} ancho @param {number} alto @param {boolean} horario
- * @returns {Uint32Array<ArrayBuffer>} H × W words
- */
-export function girarCuarto(origen, ancho, alto, horario) {
-  // Pixel (x, y) goes to (H − 1 − y, x) clockwise and to (y, W − 1 − x)
-  // anticlockwise; the output has H words a row. Tile by tile, eight source rows
-  // at a time, so that the reads and the eight neighbouring writes stay in the cache.
-  const destino = new Uint32Array(ancho * alto);
-  const paso = horario ? alto : -alto;
-  const d = horario ? -1 : 1;
-  /** Where source pixel (x, y) lands. @param {number} x @param {number} y */
-  const lugar = (x, y) => (horario ? x * alto + (alto - 1 - y) : (ancho - 1 - x) * alto + y);
-  const w = ancho;
-  for (let y0 = 0; y0 < alto; y0 += LADO_TESELA) {
-    const y1 = Math.min(alto, y0 + LADO_TESELA);
-    for (let x0 = 0; x0 < ancho; x0 += LADO_TESELA) {
-      const x1 = Math.min(ancho, x0 + LADO_TESELA);
-      let y = y0;
-      for (; y + 8 <= y1; y += 8) {
-        for (let x = x0, i = y * w + x0, j = lugar(x0, y); x < x1; x++, i++, j += paso) {
-          destino[j] = origen[i];
-          destino[j + d] = origen[i + w];
-          destino[j + 2 * d] = origen[i + 2 * w];
-          destino[j + 3 * d] = origen[i + 3 * w];
-          destino[j + 4 * d] = origen[i + 4 * w];
-          destino[j + 5 * d] = origen[i + 5 * w];
-          destino[j + 6 * d] = origen[i + 6 * w];
-          destino[j + 7 * d] = origen[i + 7 * w];
-        }
-      }
-      for (; y < y1; y++) {
-        for (let x = x0, i = y * w + x0, j = lugar(x0, y); x < x1; x++, i++, j += paso) destino[j] = origen[i];
-      }
-    }
-  }
-  return destino;
-}
-
-/**
- * Reverses every row of a picture of the given width, in place: the picture
- * flipped left to right, pixel for pixel.
- * @param {Uint32Array} pixeles one 32-bit word a pixel, rows from the top @param {number} ancho
- */
-export function voltearFilas(pixeles, ancho) {
-  for (let i = 0; i < pixeles.length; i += ancho) pixeles.subarray(i, i + ancho).reverse();
-}
-
-/**
- * The panel's image with the panel's own filters, mirror and rotation on a transparent
- * surface of that box, centred, at scale 1. A whole number of quarter turns
- * moves every pixel to exactly one place: no turn or a half turn keeps the
- * axes and is drawn pixel for pixel, unsmoothed, which the canvas does fast;
- * one or three quarter turns, which the canvas resamples slowly, move the
- * filtered pixel words themselves. Any other angle draws the filtered image turned.
+ * The panel's image with the panel's own filters, mirror and rotation on a
+ * transparent surface of that box, centred, at scale 1, drawn turned by the
+ * canvas with its smoothing.
  * @param {Panel} panel a panel with a loaded image
  * @returns {HTMLCanvasElement}
  */
 export function imagenRealzada(panel) {
-  const imagen = panel.imagen;
+  const imagen = /** @type {import("../model/estado.js").ImagenCargada} */ (panel.imagen);
   const { ancho, alto } = tamanoRealzada(imagen.ancho, imagen.alto, panel.rotacion);
   const lienzo = document.createElement("canvas");
   lienzo.width = ancho;
   lienzo.height = alto;
+  /** @type {import("../view/geometria.js").Transformacion} */
+  const t = { centro: { x: ancho / 2, y: alto / 2 }, escala: 1, grados: panel.rotacion, ajuste: 1 };
+  if (panel.espejo) t.espejo = true;
   const superficie = lienzo.getContext("2d");
-  const cuartos = cuartosDeVuelta(panel.rotacion);
-  if (cuartos === 0 || cuartos === 2) {
-    // The mirror flips x before the turn: a half turn of a mirrored image flips y alone.
-    const sx = (cuartos === 0) !== panel.espejo ? 1 : -1;
-    const sy = cuartos === 0 ? 1 : -1;
-    superficie.setTransform(sx, 0, 0, sy, sx === 1 ? 0 : ancho, sy === 1 ? 0 : alto);
-    superficie.imageSmoothingEnabled = false;
-    superficie.drawImage(imagenFiltrada(panel, imagen, 1), 0, 0, imagen.ancho, imagen.alto);
-  } else if (cuartos !== null) {
-    const { data } = pixelesFiltrados(panel, imagen);
-    const palabras = new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
-    if (panel.espejo) voltearFilas(palabras, imagen.ancho);
-    const girados = girarCuarto(palabras, imagen.ancho, imagen.alto, cuartos === 1);
-    superficie.putImageData(new ImageData(new Uint8ClampedArray(girados.buffer), ancho, alto), 0, 0);
-  } else {
-    /** @type {import("../view/geometria.js").Transformacion} */
-    const t = { centro: { x: ancho / 2, y: alto / 2 }, escala: 1, grados: panel.rotacion, ajuste: 1 };
-    if (panel.espejo) t.espejo = true;
+  if (superficie) {
     dibujarCapa(superficie, { panel, imagen, t, opacidad: 1 });
-  }
-  if (panel.resolucion) {
-    // One image pixel is one pixel here; the bar's strokes and label grow with the picture.
-    superficie.setTransform(1, 0, 0, 1, 0, 0);
-    dibujarBarra(superficie, panel.resolucion.ppi / MM_POR_PULGADA, ancho, alto, unidadBarra(ancho, alto));
+    barraRealzada(superficie, panel, ancho, alto);
   }
   return lienzo;
 }
 
+/**
 /**
  * How much larger than on screen the enhanced image's scale bar is drawn, so
  * that it reads at the picture's own size: 1 up to 400 pixels on the shorter side.
@@ -151,17 +78,71 @@ export function unidadBarra(ancho, alto) {
 }
 
 /**
+ * A panel with a resolution: its scale bar at the lower left of the enhanced image.
+ * @param {CanvasRenderingContext2D} superficie @param {Panel} panel @param {number} ancho @param {number} alto
+ */
+function barraRealzada(superficie, panel, ancho, alto) {
+  if (!panel.resolucion) return;
+  // One image pixel is one pixel here; the bar's strokes and label grow with the picture.
+  superficie.setTransform(1, 0, 0, 1, 0, 0);
+  dibujarBarra(superficie, panel.resolucion.ppi / MM_POR_PULGADA, ancho, alto, unidadBarra(ancho, alto));
+}
+
+/**
+ * Share of the work that filtering takes, the rest being the encoding (and
+ * the canvas's turn, which tells nothing on the way): measured in WebKitGTK.
+ */
+const PARTE_FILTRO = 0.1;
+
+/**
+ * The PNG of the panel's enhanced image, its work told as a fraction of the
+ * whole. A whole number of quarter turns moves every pixel to exactly one
+ * place: the worker filters and moves the pixel words themselves and encodes
+ * them; with a scale bar, the moved pixels come back to be drawn under the bar
+ * here. Any other angle is drawn turned by the canvas, here, from the filtered
+ * copy the worker makes. Either drawing is encoded by the worker. Null when the
+ * engine cannot make or read a surface that large.
+ * @param {Panel} panel a panel with a loaded image @param {(fraccion: number) => void} avance
+ */
+export async function pngRealzada(panel, avance) {
+  const imagen = /** @type {import("../model/estado.js").ImagenCargada} */ (panel.imagen);
+  /** @type {import("./revelado.js").Aviso} */
+  const aviso = (etapa, f) => avance(etapa === "filtro" ? PARTE_FILTRO * f : PARTE_FILTRO + (1 - PARTE_FILTRO) * f);
+  const cuartos = cuartosDeVuelta(panel.rotacion);
+  try {
+    if (cuartos !== null && !panel.resolucion) return await pngCuartos(imagen, panel, cuartos, panel.espejo, aviso);
+    if (cuartos !== null) {
+      const pixeles = await pixelesCuartos(imagen, panel, cuartos, panel.espejo, aviso);
+      const lienzo = document.createElement("canvas");
+      lienzo.width = pixeles.width;
+      lienzo.height = pixeles.height;
+      const superficie = lienzo.getContext("2d");
+      if (!superficie) return null;
+      superficie.putImageData(pixeles, 0, 0);
+      barraRealzada(superficie, panel, pixeles.width, pixeles.height);
+      return await pngDeSuperficie(lienzo, aviso);
+    }
+    guardarCompleta(panel, imagen, await bitmapFiltrado(imagen, panel, aviso));
+    return await pngDeSuperficie(imagenRealzada(panel), aviso);
+  } catch (error) {
+    console.error(error);
+    return null;
+  }
+}
+
+/**
  * The panel button "Guardar imagen realzada". The workspace is not changed.
  * @param {{ espacio: EspacioTrabajo }} app
  * @param {Panel} panel
+ * @param {(fraccion: number) => void} [avance] told how far the work has come
  */
-export async function guardarRealzada(app, panel) {
+export async function guardarRealzada(app, panel, avance = () => {}) {
   if (!panel.imagen) {
     await avisar("Falta la huella", `Primero cargue una huella en la Muestra ${panel.id}.`);
     return;
   }
   const momento = new Date();
   const nombre = nombreRealzada(panel);
-  const superficie = imagenRealzada(panel);
-  await exportarPng(nombre, superficie, await textosProcedencia(momento, [panel]));
+  const png = await pngRealzada(panel, avance);
+  await guardarPng(nombre, png, await textosProcedencia(momento, [panel]));
 }

@@ -27,6 +27,7 @@ import { ATAJOS, conectarTeclado } from "./teclado.js";
 import { clicRegla, conectarEscala, medir, sincronizarEscala, tomandoRegla } from "./escala.js";
 import { soltarHerramientas } from "../model/escala.js";
 import { RegistroRecuperacion, recuperarAlIniciar } from "./recuperacion.js";
+import { conectarExportaciones, mostrarExportaciones, solicitarExportacion } from "./exportacion.js";
 
 /**
  * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
@@ -117,7 +118,7 @@ function crearAcciones(app) {
     cargar: (panel, archivo) => reportarError(TITULO_CARGA, () => cargarImagen(app, panel, archivo)),
     marcar: (panel, x, y) => marcar(app, panel, x, y),
     limpiar: (panel) => limpiar(app, panel),
-    guardarRealzada: (panel) => guardarRealzada(app, panel),
+    guardarRealzada: (panel) => solicitarExportacion(app, `realzada-${panel.id}`, (avance) => guardarRealzada(app, panel, avance)),
     arrastrar: (panel, dx, dy) => {
       const vista = controladores[panel.id].vista();
       if (panVinculado(espacio.estado, vista, dx, dy)) {
@@ -188,6 +189,7 @@ function sincronizarVista(app) {
   app.controladores.A.sincronizar(superpuesta);
   app.controladores.B.sincronizar(false);
   sincronizarEscala(app);
+  mostrarExportaciones(app);
   pintar();
 }
 
@@ -267,16 +269,16 @@ async function mostrarAcerca() {
  * @type {Array<[string, (app: App) => unknown]>}
  */
 const BOTONES = [
-  ["guardar-sesion", (app) => guardarSesion(app)],
+  ["guardar-sesion", (app) => solicitarExportacion(app, "sesion", () => guardarSesion(app))],
   ["ver-lado", (app) => cambiarVista(app, false)],
   ["ver-superpuesta", (app) => cambiarVista(app, true)],
   ["vincular", (app) => alternarVinculo(app)],
   ["pares", (app) => alternarPares(app)],
   ["lupa-boton", () => pulsarLupa()],
-  ["exportar-json", (app) => exportarMarcadoresJson(app)],
-  ["exportar-txt", (app) => exportarMarcadoresTxt(app)],
-  ["exportar-png", (app) => exportarHoja(app)],
-  ["carta", (app) => exportarCarta(app)],
+  ["exportar-json", (app) => solicitarExportacion(app, "marcadores-json", () => exportarMarcadoresJson(app))],
+  ["exportar-txt", (app) => solicitarExportacion(app, "marcadores-txt", () => exportarMarcadoresTxt(app))],
+  ["exportar-png", (app) => solicitarExportacion(app, "hoja", (avance) => exportarHoja(app, avance))],
+  ["carta", (app) => solicitarExportacion(app, "carta", () => exportarCarta(app))],
   ["acerca", () => mostrarAcerca()],
 ];
 
@@ -368,6 +370,7 @@ export function iniciar() {
   conectarCabecera(app);
   conectarTeclado(app);
   conectarEscala(app);
+  conectarExportaciones(app);
 
   vigilarLienzos(app);
   seguirVentana(app);

@@ -25,8 +25,12 @@ import { herramientasIniciales } from "./escala.js";
  * }} Superposicion
  * @typedef {{ paneles: { A: Panel, B: Panel }, superposicion: Superposicion, vinculadas: boolean, pares: boolean }} EstadoComparacion
  * @typedef {{ caso: string, operador: string, observacion: string }} DatosCaso
- * @typedef {{ estado: EstadoComparacion, caso: DatosCaso, hayCambios: boolean, parResaltado: number | null, herramientas: import("./escala.js").Herramientas }} EspacioTrabajo
- *   `parResaltado` the number of the pair under the pointer while pairs are on (not saved)
+ * @typedef {{
+ *   estado: EstadoComparacion, caso: DatosCaso, hayCambios: boolean, parResaltado: number | null,
+ *   herramientas: import("./escala.js").Herramientas, exportaciones: import("./exportaciones.js").Exportacion[]
+ * }} EspacioTrabajo
+ *   `parResaltado` the number of the pair under the pointer while pairs are on (not saved);
+ *   `exportaciones` the export requests not yet finished, in the order they were made (not saved)
  */
 
 /** @type {readonly IdPanel[]} */
@@ -160,8 +164,8 @@ export function crearEstado() {
 /**
  * The workspace of one window: the state and, beside it, the case data as the
  * case bar's three fields hold them (the window keeps fields and data alike),
- * the unsaved-changes flag, and the two-click tools of the panel canvases,
- * which are never saved.
+ * the unsaved-changes flag, the two-click tools of the panel canvases and the
+ * exports being made, which are never saved.
  * @returns {EspacioTrabajo}
  */
 export function crearEspacio() {
@@ -171,6 +175,7 @@ export function crearEspacio() {
     hayCambios: false,
     parResaltado: null,
     herramientas: herramientasIniciales(),
+    exportaciones: [],
   };
 }
 

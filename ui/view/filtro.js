@@ -194,31 +194,67 @@ const filtradas = new WeakMap();
  */
 export function imagenFiltrada(ajustes, imagen, densidad) {
   const f = filtradaVigente(imagen, ajustes);
-  const escala = Math.min(1, densidad);
-  const ancho = imagen.ancho * escala;
-  // A kept copy serves when the surface reduces it by no more than it reduces
-  // without averaging; a larger one would alias.
-  /** @param {ImageBitmap} c */
-  const sirve = (c) => c.width >= ancho && c.width <= REDUCCION_INTERPOLADA * ancho;
-  if (f.provisional && sirve(f.provisional)) return f.provisional;
-  if (f.completa && sirve(f.completa)) return f.completa;
-  return copiaAEscala(f, imagen, Math.ceil(ancho), Math.ceil(imagen.alto * escala));
+  const e = eleccion(f, imagen, densidad);
+  return "copia" in e ? e.copia : copiaAEscala(f, imagen, e.ancho, e.alto);
 }
 
 /**
- * The filtered pixels of the whole image at its own resolution, for an export
- * that moves them itself: read back from the full-resolution copy when there is
- * one; otherwise the image is filtered now, all at once, and the copy made on
- * the way is kept.
- * @param {AjustesFiltro} ajustes @param {ImagenCargada} imagen
- * @returns {ImageData}
+ * What a surface drawing the image at this density gets: a kept copy that
+ * serves, when the surface reduces it by no more than it reduces without
+ * averaging (a larger one would alias), or else the size of the copy to make.
+ * @param {Filtrada} f @param {ImagenCargada} imagen @param {number} densidad
+ * @returns {{ copia: ImageBitmap } | { ancho: number, alto: number }}
  */
-export function pixelesFiltrados(ajustes, imagen) {
+function eleccion(f, imagen, densidad) {
+  const escala = Math.min(1, densidad);
+  const ancho = imagen.ancho * escala;
+  /** @param {ImageBitmap} c */
+  const sirve = (c) => c.width >= ancho && c.width <= REDUCCION_INTERPOLADA * ancho;
+  if (f.provisional && sirve(f.provisional)) return { copia: f.provisional };
+  if (f.completa && sirve(f.completa)) return { copia: f.completa };
+  return {
+    ancho: Math.min(imagen.ancho, Math.max(1, Math.ceil(ancho))),
+    alto: Math.min(imagen.alto, Math.max(1, Math.ceil(imagen.alto * escala))),
+  };
+}
+
+/**
+ * The averaged reduction that drawing the image at this density would have to
+ * make now, W × H, or null when it needs none (a kept copy or kept reduction
+ * serves, or the reduction is small enough for the canvas): an export makes
+ * it beforehand off the page's thread and hands it over with `guardarReducida`.
+ * @param {AjustesFiltro} ajustes @param {ImagenCargada} imagen @param {number} densidad
+ * @returns {{ ancho: number, alto: number } | null}
+ */
+export function reduccionPendiente(ajustes, imagen, densidad) {
   const f = filtradaVigente(imagen, ajustes);
-  if (!f.completa) return completaEntera(f, imagen);
-  const contexto = new OffscreenCanvas(imagen.ancho, imagen.alto).getContext("2d", { willReadFrequently: true });
-  contexto.drawImage(f.completa, 0, 0);
-  return contexto.getImageData(0, 0, imagen.ancho, imagen.alto);
+  const e = eleccion(f, imagen, densidad);
+  if ("copia" in e || !reduccionPromediada(imagen.ancho, imagen.alto, e.ancho, e.alto)) return null;
+  return f.reducidas.some((c) => c.pixeles.width === e.ancho && c.pixeles.height === e.alto) ? null : e;
+}
+
+/**
+ * Keeps the unfiltered pixels of the image reduced elsewhere (by the exports'
+ * worker, averaged as `pixelesReducidos` averages them) for the next drawing at that size.
+ * @param {AjustesFiltro} ajustes @param {ImagenCargada} imagen @param {ImageData} pixeles
+ */
+export function guardarReducida(ajustes, imagen, pixeles) {
+  const f = filtradaVigente(imagen, ajustes);
+  const lienzo = new OffscreenCanvas(pixeles.width, pixeles.height);
+  lienzo.getContext("2d", { willReadFrequently: true });
+  const r = { pixeles, filtrada: new ImageData(pixeles.width, pixeles.height), lienzo };
+  f.reducidas = [r, ...f.reducidas].slice(0, REDUCCIONES_GUARDADAS);
+}
+
+/**
+ * Keeps a full-resolution filtered copy made elsewhere (by the exports' worker,
+ * from the same filter) as the image's copy for these settings.
+ * @param {AjustesFiltro} ajustes @param {ImagenCargada} imagen @param {ImageBitmap} mapa
+ */
+export function guardarCompleta(ajustes, imagen, mapa) {
+  const f = filtradaVigente(imagen, ajustes);
+  f.completa?.close();
+  f.completa = mapa;
 }
 
 /**
@@ -227,8 +263,6 @@ export function pixelesFiltrados(ajustes, imagen) {
  * @param {Filtrada} f @param {ImagenCargada} imagen @param {number} ancho @param {number} alto
  */
 function copiaAEscala(f, imagen, ancho, alto) {
-  ancho = Math.min(imagen.ancho, Math.max(1, ancho));
-  alto = Math.min(imagen.alto, Math.max(1, alto));
   if (ancho === imagen.ancho && alto === imagen.alto) return completa(f, imagen);
   f.provisional?.close();
   f.provisional = copiaReducida(f, imagen, ancho, alto);
@@ -247,17 +281,15 @@ function completa(f, imagen) {
 /**
  * The whole image filtered in one step; the full-resolution copy is kept from it.
  * @param {Filtrada} f @param {ImagenCargada} imagen
- * @returns {ImageData} the filtered pixels
  */
 function completaEntera(f, imagen) {
   const { ancho, alto } = imagen;
   const destino = new OffscreenCanvas(ancho, alto);
   const lectura = new OffscreenCanvas(ancho, alto).getContext("2d", { willReadFrequently: true });
-  const pixeles = filtrarFilas(imagen, f.ajustes, lectura, destino.getContext("2d"), 0, alto);
+  filtrarFilas(imagen, f.ajustes, lectura, destino.getContext("2d"), 0, alto);
   // A large picture holds several copies of its pixels here: this one is let go at once.
   lectura.canvas.width = 0;
   f.completa = destino.transferToImageBitmap();
-  return pixeles;
 }
 
 /**

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { panelInicial } from "../../../ui/model/estado.js";
 import { nombreRealzada } from "../../../ui/files/nombres.js";
 import { resumenAjustes } from "../../../ui/export/hoja.js";
-import { voltearFilas } from "../../../ui/export/realzada.js";
+import { voltearFilas } from "../../../ui/export/giro.js";
 
 function panel(ajustes) {
   const p = { ...panelInicial("A"), ...ajustes };

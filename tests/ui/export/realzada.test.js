@@ -1,6 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { cuartosDeVuelta, girarCuarto, tamanoRealzada } from "../../../ui/export/realzada.js";
+import { cuartosDeVuelta, tamanoRealzada } from "../../../ui/export/realzada.js";
+import { girarCuarto } from "../../../ui/export/giro.js";
 
 test("the enhanced image is the box that holds the turned image", () => {
   const casos = [
