@@ -114,7 +114,8 @@ async function medirPagina({ textos, repeticiones }) {
     const t1 = performance.now();
     mostrar.call(this);
     const t2 = performance.now();
-    if (t0 === null) return;
+    // Only the closing message ends a run: the questions on the way do not.
+    if (t0 === null || !/Se cargaron|Sesión abierta/.test(this.textContent ?? "")) return;
     const desde = t0;
     vistas = fotograma().then(() => ({ ms: performance.now() - desde, antes: t1 - desde, modal: t2 - t1, despues: performance.now() - t2 }));
   };
@@ -174,7 +175,7 @@ async function medirPagina({ textos, repeticiones }) {
     await vaciar();
     importar.push(await cronometrar("archivo-marcadores", textos.marcadores));
   }
-  HTMLDialogElement.prototype.showModal = mostrar;
+
   const fichas = document.querySelectorAll(".marker-chip").length;
   const llenas = await pasos();
 
@@ -199,8 +200,57 @@ async function medirPagina({ textos, repeticiones }) {
   await vaciar();
   const vacias = await pasos();
 
+  // The same import with a 2000² print loaded in each panel: timed from the answer to the last question
+  // (the unsaved changes, the markers of another picture) to the first frame with the closing message.
+  /** A print-like picture, concentric ridges, as a PNG file. */
+  const huella = async (lado, fase, nombre) => {
+    const datos = new ImageData(lado, lado);
+    const palabras = new Uint32Array(datos.data.buffer);
+    const c = lado / 2;
+    for (let y = 0; y < lado; y++) {
+      for (let x = 0; x < lado; x++) {
+        const v = (128 + 110 * Math.sin(Math.hypot(x - c + fase * 40, y - c) / 1.4 + fase)) | 0;
+        palabras[y * lado + x] = 0xff000000 | (v << 16) | (v << 8) | v;
+      }
+    }
+    const lienzo = new OffscreenCanvas(lado, lado);
+    /** @type {OffscreenCanvasRenderingContext2D} */ (lienzo.getContext("2d")).putImageData(datos, 0, 0);
+    return new File([await lienzo.convertToBlob({ type: "image/png" })], nombre, { type: "image/png" });
+  };
+  await vaciar();
+  for (const [id, fase] of [["A", 0], ["B", 2]]) {
+    const archivo = await huella(2000, fase, `h-${id}.png`);
+    const selector = /** @type {HTMLInputElement} */ (document.querySelector(`#panel-${id} [data-parte="archivo"]`));
+    const eleccion = new DataTransfer();
+    eleccion.items.add(archivo);
+    selector.files = eleccion.files;
+    selector.dispatchEvent(new Event("change"));
+    await hasta(() => document.querySelector(`#panel-${id} [data-parte="archivo-nombre"]`)?.textContent?.startsWith(archivo.name));
+  }
+  const conHuellas = [];
+  for (let i = 0; i <= repeticiones; i++) {
+    vistas = null;
+    t0 = null;
+    elegir("archivo-marcadores", textos.marcadores);
+    for (;;) {
+      await hasta(() => vistas || boton("Reemplazar") || boton("Importar de todas formas"));
+      if (vistas) break;
+      const respuesta = /** @type {HTMLElement} */ (boton("Reemplazar") ?? boton("Importar de todas formas"));
+      t0 = performance.now();
+      respuesta.click();
+      await hasta(() => vistas || !respuesta.isConnected);
+    }
+    conHuellas.push(await vistas);
+    t0 = null;
+    /** @type {HTMLElement} */ (document.querySelector("dialog[open] .dialogo-pie button")).click();
+    await hasta(() => !document.querySelector("dialog[open]"));
+    await fotograma();
+    await fotograma();
+  }
+  HTMLDialogElement.prototype.showModal = mostrar;
+
   const resumen = (corridas) => Object.fromEntries(Object.keys(corridas[0]).map((k) => [k, medio(corridas.slice(1).map((c) => c[k]))]));
-  return { fichas, abrir: resumen(abrir), importar: resumen(importar), vacias, llenas, comprobacion };
+  return { fichas, abrir: resumen(abrir), importar: resumen(importar), conHuellas: resumen(conHuellas), vacias, llenas, comprobacion };
 }
 
 const textos = {
@@ -222,6 +272,9 @@ for (const motor of motoresDePagina()) {
   fases(cifras.abrir);
   fila("page: import 2 × 1000 markers into empty lists", cifras.importar.ms, fotograma);
   fases(cifras.importar);
+  fila("page: import 2 × 1000, both 2000² prints loaded", cifras.conHuellas.ms, fotograma);
+  console.log("    (from the answer to the last question to the first frame with the closing message)");
+  fases(cifras.conHuellas);
   for (const [listas, { sincronizacion, paso }] of [["empty", cifras.vacias], ["full", cifras.llenas]]) {
     fila(`page: sincronizarVista alone, both lists ${listas}`, sincronizacion, fotograma);
     fila(`page: slider step → next frame, both lists ${listas}`, paso, fotograma);

@@ -20,6 +20,9 @@ import { resolucionDeclarada } from "./resolucion.js";
 
 export const TITULO_CARGA = "No se pudo abrir la imagen";
 
+/** The bytes read first, which hold the header of nearly every picture. */
+const BYTES_CABEZA = 64 * 1024;
+
 /**
  * The type of the empty file that the host's drop gives the page for what it
  * could not open as a file (a folder, a named pipe), when the drop holds
@@ -42,16 +45,24 @@ export async function abrirImagen(archivo) {
     await avisar(TITULO_CARGA, `${archivo.name}\n${textoDemasiadoGrande(archivo.size)}`);
     return null;
   }
-  const bytes = new Uint8Array(await archivo.arrayBuffer());
-  const tipo = tipoImagen(bytes.subarray(0, BYTES_CABECERA));
+  // The head first: a file that is no image, or a picture too large, is refused before the rest is read.
+  const cabeza = new Uint8Array(await archivo.slice(0, BYTES_CABEZA).arrayBuffer());
+  const tipo = tipoImagen(cabeza.subarray(0, BYTES_CABECERA));
   if (!tipo.admitido) {
     const razon = tipo.nombre ? `El formato ${tipo.nombre} todavía no se admite.` : "El archivo no es una imagen admitida.";
     await avisar(TITULO_CARGA, `${archivo.name}\n${razon} Use PNG, JPG o BMP.`);
     return null;
   }
   const mime = /** @type {string} */ (tipo.mime);
-  // The size comes from the header, so that a picture too large is refused before anything is decoded.
-  const medidas = medidasDeclaradas(bytes, mime);
+  // The size comes from the header, so that a picture too large is refused before anything is decoded,
+  // and, when the head holds the header, before the rest is read. A size read in the head is the
+  // whole file's; a header that goes on past the head is read in the whole file.
+  let medidas = await medidasDeclaradas(cabeza, mime);
+  let bytes = cabeza;
+  if (cabeza.length < archivo.size && !(medidas && razonMedidas(medidas))) {
+    bytes = new Uint8Array(await archivo.arrayBuffer());
+    medidas ??= await medidasDeclaradas(bytes, mime);
+  }
   const demasiado = medidas && razonMedidas(medidas);
   if (demasiado) {
     await avisar(TITULO_CARGA, `${archivo.name}\n${demasiado}`);

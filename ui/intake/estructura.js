@@ -125,27 +125,52 @@ const vaSolo = (/** @type {number} */ m) => m === 0x01 || (m >= 0xd0 && m <= 0xd
 /**
  * The next marker from `i`: its code and where what follows it begins, or null
  * when the file ends first. As decoders do, stray bytes before it are passed
- * over (with a 0xFF followed by a zero among them), and so are fill bytes.
+ * over (with a 0xFF followed by a zero among them), and so are fill bytes; a
+ * long run of either is passed a stretch of TRAMO bytes at a time.
  * @param {Uint8Array} bytes @param {number} i
+ * @returns {Generator<void, { codigo: number, sigue: number } | null>}
  */
-function marcadorEn(bytes, i) {
+function* marcadorEn(bytes, i) {
   for (;;) {
-    i = bytes.indexOf(0xff, i);
-    if (i === -1) return null;
-    while (bytes[i] === 0xff) i++;
+    for (;;) {
+      const hasta = Math.min(bytes.length, i + TRAMO);
+      const ff = bytes.subarray(0, hasta).indexOf(0xff, i);
+      if (ff !== -1) {
+        i = ff;
+        break;
+      }
+      if (hasta === bytes.length) return null;
+      i = hasta;
+      yield;
+    }
+    for (let tramo = i + TRAMO; bytes[i] === 0xff; ) {
+      i++;
+      if (i === tramo) {
+        tramo += TRAMO;
+        yield;
+      }
+    }
     if (i >= bytes.length) return null;
     if (bytes[i] !== 0x00) return { codigo: bytes[i], sigue: i + 1 };
     i++;
   }
 }
 
-/** @param {Uint8Array} bytes @returns {Medidas | null} */
-function medidasJpeg(bytes) {
+/** Segments walked between two looks at the clock. */
+const SEGMENTOS_POR_PASO = 4096;
+
+/**
+ * The size of the first frame header, or null when a scan, the end or a broken
+ * segment comes first. The segments are walked a few thousand at a time.
+ * @param {Uint8Array} bytes @returns {Generator<void, Medidas | null>}
+ */
+function* medidasJpeg(bytes) {
   if (bytes[0] !== 0xff || bytes[1] !== SOI) return null;
-  for (let i = 2; ; ) {
-    const marcador = marcadorEn(bytes, i);
+  for (let i = 2, n = 1; ; n++) {
+    const marcador = yield* marcadorEn(bytes, i);
     if (!marcador) return null;
     const { codigo, sigue } = marcador;
+    if (n % SEGMENTOS_POR_PASO === 0) yield;
     if (vaSolo(codigo)) {
       i = sigue;
       continue;
@@ -153,14 +178,20 @@ function medidasJpeg(bytes) {
     if (codigo === SOI || codigo === EOI || codigo === SOS || sigue + 2 > bytes.length) return null;
     const largo = u16be(bytes, sigue);
     if (largo < 2) return null;
-    if (esInicioDeCuadro(codigo)) {
-      if (sigue + 7 > bytes.length) return null;
-      const alto = u16be(bytes, sigue + 3);
-      const ancho = u16be(bytes, sigue + 5);
-      return ancho === 0 || alto === 0 ? null : { ancho, alto };
-    }
+    if (esInicioDeCuadro(codigo)) return medidasCuadro(bytes, sigue);
     i = sigue + largo;
   }
+}
+
+/**
+ * The size a frame header declares, its segment beginning at `sigue`; null when it is cut or declares none.
+ * @param {Uint8Array} bytes @param {number} sigue
+ */
+function medidasCuadro(bytes, sigue) {
+  if (sigue + 7 > bytes.length) return null;
+  const alto = u16be(bytes, sigue + 3);
+  const ancho = u16be(bytes, sigue + 5);
+  return ancho === 0 || alto === 0 ? null : { ancho, alto };
 }
 
 /**
@@ -190,14 +221,17 @@ function* finDeDatos(bytes, i) {
 }
 
 /**
- * Every segment complete, a frame header and a scan among them, through the end-of-image marker.
+ * Every segment complete, a frame header that declares a size ahead of the
+ * first scan, and a scan, through the end-of-image marker: one walk, which
+ * reads the frame header's size on the way.
  * @param {Uint8Array} bytes @returns {Generator<void, boolean>}
  */
 function* jpegEntero(bytes) {
-  if (!medidasJpeg(bytes)) return false;
+  if (bytes[0] !== 0xff || bytes[1] !== SOI) return false;
+  let conCuadro = false;
   let conBarrido = false;
   for (let i = 2; ; ) {
-    const marcador = marcadorEn(bytes, i);
+    const marcador = yield* marcadorEn(bytes, i);
     if (!marcador) return false;
     const { codigo, sigue } = marcador;
     if (codigo === EOI) return conBarrido;
@@ -206,10 +240,15 @@ function* jpegEntero(bytes) {
       continue;
     }
     if (codigo === SOI || sigue + 2 > bytes.length) return false;
+    if (!conCuadro && esInicioDeCuadro(codigo)) {
+      if (!medidasCuadro(bytes, sigue)) return false;
+      conCuadro = true;
+    }
     const largo = u16be(bytes, sigue);
     if (largo < 2 || sigue + largo > bytes.length) return false;
     i = sigue + largo;
     if (codigo === SOS) {
+      if (!conCuadro) return false;
       conBarrido = true;
       i = yield* finDeDatos(bytes, i);
       if (i === -1) return false;
@@ -294,20 +333,24 @@ function transparenciaBmp(bytes) {
   return leida !== null && (leida.bits === 16 || leida.bits === 32);
 }
 
+/** @type {Record<string, { medidas: (bytes: Uint8Array) => Generator<void, Medidas | null>, entero: (bytes: Uint8Array) => Generator<void, boolean>, transparencia: (bytes: Uint8Array) => boolean }>} */
 const FORMATOS = {
-  "image/png": { medidas: medidasPng, entero: pngEntero, transparencia: transparenciaPng },
+  // A PNG's and a BMP's size stand at fixed places: read at once.
+  "image/png": { medidas: function* (bytes) { return medidasPng(bytes); }, entero: pngEntero, transparencia: transparenciaPng },
   "image/jpeg": { medidas: medidasJpeg, entero: jpegEntero, transparencia: () => false },
-  "image/bmp": { medidas: medidasBmp, entero: bmpEntero, transparencia: transparenciaBmp },
+  "image/bmp": { medidas: function* (bytes) { return medidasBmp(bytes); }, entero: bmpEntero, transparencia: transparenciaBmp },
 };
 
 /**
  * The width and height that the header of a file of this type declares, or
- * null when the header is not there whole or declares no size.
+ * null when the header is not there whole or declares no size. A JPEG's
+ * segments up to its frame header are walked in stretches of a few
+ * milliseconds, between which the page keeps running.
  * @param {Uint8Array} bytes @param {string} mime "image/png", "image/jpeg" or "image/bmp"
- * @returns {Medidas | null}
+ * @returns {Promise<Medidas | null>}
  */
 export function medidasDeclaradas(bytes, mime) {
-  return FORMATOS[mime].medidas(bytes);
+  return correr(FORMATOS[mime].medidas(bytes));
 }
 
 /**
@@ -449,8 +492,15 @@ export function ceder() {
  * @param {Uint8Array} bytes @param {string} mime
  * @returns {Promise<boolean>}
  */
-export async function archivoEntero(bytes, mime) {
-  const revision = FORMATOS[mime].entero(bytes);
+export function archivoEntero(bytes, mime) {
+  return correr(FORMATOS[mime].entero(bytes));
+}
+
+/**
+ * Runs a check to its end, giving the page back between stretches of PRESUPUESTO_MS.
+ * @template T @param {Generator<void, T>} revision @returns {Promise<T>}
+ */
+async function correr(revision) {
   let desde = performance.now();
   for (;;) {
     const paso = revision.next();

@@ -70,7 +70,7 @@ describe("declared size", () => {
     { nombre: "BMP with an unknown header size", bytes: Buffer.from("BM esto no es un mapa de bits", "latin1"), mime: BMP, medidas: null },
   ];
   for (const { nombre, bytes, mime, medidas } of CASOS) {
-    test(nombre, () => assert.deepEqual(medidasDeclaradas(new Uint8Array(bytes), mime), medidas));
+    test(nombre, async () => assert.deepEqual(await medidasDeclaradas(new Uint8Array(bytes), mime), medidas));
   }
 
   test("a picture opens up to 16384 pixels a side and 100 million pixels", () => {
@@ -202,6 +202,55 @@ describe("whole files", () => {
     const entero = await revision;
     assert.equal(entero, true);
     assert.equal(atendido, true);
+  });
+});
+
+describe("long JPEG walks give the event loop back", () => {
+  // Before the frame header: two million empty segments, 64 MiB of fill bytes, 64 MiB of stray bytes.
+  const cuadro = cuadroJpeg(300, 200);
+  const resto = jpeg({ ancho: 300, alto: 200 }).subarray(2);
+  const CASOS = [
+    { nombre: "two million segments", antes: Buffer.concat(Array.from({ length: 2_000_000 }, () => Buffer.from([0xff, 0xe2, 0x00, 0x02]))) },
+    { nombre: "64 MiB of fill bytes", antes: Buffer.alloc(64 << 20, 0xff) },
+    { nombre: "64 MiB of stray bytes", antes: Buffer.alloc(64 << 20, 0x41) },
+  ];
+  /** Runs `tarea` with a message posted beside it; its answer and whether the message was taken before it ended. */
+  const conMensaje = async (tarea) => {
+    let atendido = false;
+    const canal = new MessageChannel();
+    canal.port1.onmessage = () => {
+      atendido = true;
+      canal.port1.close();
+    };
+    const promesa = tarea();
+    canal.port2.postMessage(null);
+    const valor = await promesa;
+    const antes = atendido;
+    canal.port1.close();
+    return { valor, antes };
+  };
+  for (const { nombre, antes } of CASOS) {
+    test(`${nombre}: the size and the check as without them, each letting the event loop run`, async () => {
+      const soloCuadro = new Uint8Array(Buffer.concat([SOI, antes, cuadro]));
+      const entera = new Uint8Array(Buffer.concat([SOI, antes, resto]));
+      const cortada = new Uint8Array(Buffer.concat([SOI, antes]));
+      assert.deepEqual(await conMensaje(() => medidasDeclaradas(soloCuadro, JPEG)), { valor: { ancho: 300, alto: 200 }, antes: true });
+      assert.deepEqual(await conMensaje(() => archivoEntero(entera, JPEG)), { valor: true, antes: true });
+      assert.deepEqual(await conMensaje(() => medidasDeclaradas(cortada, JPEG)), { valor: null, antes: true });
+      assert.deepEqual(await conMensaje(() => archivoEntero(cortada, JPEG)), { valor: false, antes: true });
+    });
+  }
+
+  test("the check alone refuses what the size reader refuses: a scan or the end before the frame header, a frame of no size", async () => {
+    const CORTES = [
+      Buffer.concat([SOI, barridoJpeg(Buffer.alloc(4)), cuadroJpeg(8, 8), EOI]),
+      Buffer.concat([SOI, EOI, cuadroJpeg(8, 8), barridoJpeg(Buffer.alloc(4)), EOI]),
+      Buffer.concat([SOI, cuadroJpeg(0, 8), barridoJpeg(Buffer.alloc(4)), EOI]),
+    ];
+    for (const bytes of CORTES) {
+      assert.equal(await medidasDeclaradas(new Uint8Array(bytes), JPEG), null);
+      assert.equal(await archivoEntero(new Uint8Array(bytes), JPEG), false);
+    }
   });
 });
 
