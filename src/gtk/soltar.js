@@ -55,9 +55,9 @@
   }
 
   // The largest file read, and how a file is fetched: its head first, so that
-  // a file that is no image is refused before the rest travels, then pieces
-  // that the host reads off its main thread, kept as Blobs so that the bytes
-  // need not pass through this page to make the File.
+  // a file that is no image is refused before the rest travels, then, when
+  // the page reads it, pieces that the host reads off its main thread, kept
+  // as Blobs so that the bytes need not pass through this page to make the File.
   const MAX_BYTES = 512 * 1024 * 1024;
   const BYTES_CABEZA = 64 * 1024;
   const BYTES_TROZO = 8 * 1024 * 1024;
@@ -114,26 +114,72 @@
     }
   }
 
-  // One listed file: whole when it is an image; only its head when it is not,
-  // which is all that shows that it is not.
+  // An image file of which only the head has come: the rest is fetched when
+  // the page first reads it whole, so that a drop of several files fetches
+  // only the one the page takes, and a file refused from its head never
+  // travels. A slice within the head is the head's; the page reads no other.
+  class ArchivoDiferido extends File {
+    #cabeza;
+    #tamano;
+    #leer;
+    #entero = null;
+    constructor(cabeza, tamano, leer, nombre, opciones) {
+      super([], nombre, opciones);
+      this.#cabeza = cabeza;
+      this.#tamano = tamano;
+      this.#leer = leer;
+    }
+    get size() {
+      return this.#tamano;
+    }
+    #todo() {
+      this.#entero ??= this.#leer();
+      return this.#entero;
+    }
+    async arrayBuffer() {
+      return (await this.#todo()).arrayBuffer();
+    }
+    async text() {
+      return (await this.#todo()).text();
+    }
+    async bytes() {
+      return new Uint8Array(await this.arrayBuffer());
+    }
+    stream() {
+      throw new DOMException("El archivo soltado se lee entero o por su cabeza.", "NotReadableError");
+    }
+    slice(desde = 0, hasta = this.#tamano, tipo) {
+      if (desde >= 0 && hasta <= this.#cabeza.size) return this.#cabeza.slice(desde, hasta, tipo);
+      throw new DOMException("El archivo soltado se lee entero o por su cabeza.", "NotReadableError");
+    }
+  }
+
+  // The rest of an image file after its head, in pieces fetched a few at a time.
+  async function resto(token, numero, cabeza, tamano, nombre, opciones) {
+    const partes = [cabeza];
+    const desdes = [];
+    for (let desde = cabeza.size; desde < tamano; desde += BYTES_TROZO) desdes.push(desde);
+    let siguiente = 0;
+    const leer = async () => {
+      while (siguiente < desdes.length) {
+        const i = siguiente++;
+        partes[i + 1] = await trozo(token, numero, desdes[i], Math.min(BYTES_TROZO, tamano - desdes[i]));
+      }
+    };
+    await Promise.all(Array.from({ length: TROZOS_A_LA_VEZ }, leer));
+    return new File(partes, nombre, opciones);
+  }
+
+  // One listed file: its head, and the rest when read if it is an image; only
+  // its head when it is not, which is all that shows that it is not.
   async function archivoSoltado(token, numero, { nombre, tipo, tamano, modificado }) {
     const opciones = { type: tipo, lastModified: modificado };
     if (tamano > MAX_BYTES) return new ArchivoNoLeido(nombre, tamano, opciones);
     const cabeza = await trozo(token, numero, 0, Math.min(tamano, BYTES_CABEZA));
-    const partes = [cabeza];
     if (cabeza.size < tamano && esImagen(new Uint8Array(await cabeza.slice(0, 4).arrayBuffer()))) {
-      const desdes = [];
-      for (let desde = cabeza.size; desde < tamano; desde += BYTES_TROZO) desdes.push(desde);
-      let siguiente = 0;
-      const leer = async () => {
-        while (siguiente < desdes.length) {
-          const i = siguiente++;
-          partes[i + 1] = await trozo(token, numero, desdes[i], Math.min(BYTES_TROZO, tamano - desdes[i]));
-        }
-      };
-      await Promise.all(Array.from({ length: TROZOS_A_LA_VEZ }, leer));
+      return new ArchivoDiferido(cabeza, tamano, () => resto(token, numero, cabeza, tamano, nombre, opciones), nombre, opciones);
     }
-    return new File(partes, nombre, opciones);
+    return new File([cabeza], nombre, opciones);
   }
 
   // What the host named but could not open (a folder, a pipe) comes, when

@@ -187,7 +187,35 @@ TEST(Arrastre, UnaSoltadaTraeDeCadaArchivoLoQueHaceFalta) {
               "[[true,\"grande.png\",20000004,\"" + sha256(imagen) + "\"],"
               "[true,\"ajeno.png\",65536,\"" + sha256(carpeta / "cabeza") + "\"],"
               "[true,\"enorme.png\",68719476736,\"NotReadableError: El archivo pasa de 536870912 bytes.\"]]");
-    EXPECT_EQ(pedidos(v), "\"lista 0:0+65536 0:65536+8388608 0:8454144+8388608 0:16842752+3157252 1:0+65536\"");
+    EXPECT_EQ(pedidos(v), "\"lista 0:0+65536 1:0+65536 0:65536+8388608 0:8454144+8388608 0:16842752+3157252\"");
+  });
+}
+
+// Of a drop of images, each one's head comes before the drop is delivered and
+// the rest only when the page reads the file whole: a file the page looks at
+// by its head alone (as the intake refuses a picture too large) never travels.
+TEST(Arrastre, DeVariasImagenesSoloViajaEnteraLaQueSeLee) {
+  prueba::Carpeta carpeta;
+  const std::string primera = carpeta / "primera.png", segunda = carpeta / "segunda.png";
+  for (const auto& ruta : {primera, segunda})
+    ASSERT_EQ(prueba::sistema("(printf '\\211PNG'; head -c 10000000 /dev/urandom) > '" + ruta + "'"), 0);
+  ASSERT_EQ(prueba::sistema("head -c 65536 '" + primera + "' > '" + (carpeta / "cabeza") + "'"), 0);
+
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    // Ahead of the area's own handler: the first file by its head, the second whole.
+    v.js(R"(window.addEventListener("drop", async (e) => {
+      e.stopPropagation();
+      e.preventDefault();
+      const [a, b] = e.dataTransfer.files;
+      const resumen = async (x) => [...new Uint8Array(await crypto.subtle.digest("SHA-256", x))].map((y) => y.toString(16).padStart(2, "0")).join("");
+      window.__SOLTADOS__ = [a.size, await resumen(await a.slice(0, 65536).arrayBuffer()), b.size, await resumen(await b.arrayBuffer())];
+    }, true); return true;)");
+    soltarEnLaZona(v, {primera, segunda});
+    EXPECT_EQ(v.js("return window.__SOLTADOS__;").valor,
+              "[10000004,\"" + sha256(carpeta / "cabeza") + "\",10000004,\"" + sha256(segunda) + "\"]");
+    EXPECT_EQ(pedidos(v), "\"lista 0:0+65536 1:0+65536 1:65536+8388608 1:8454144+1545860\"");
   });
 }
 

@@ -20,7 +20,8 @@ import { resolucionDeclarada } from "./resolucion.js";
 
 export const TITULO_CARGA = "No se pudo abrir la imagen";
 
-/** The bytes read first, which hold the header of nearly every picture. */
+/** The bytes read first, which hold the header of nearly every picture: as many as the head that the
+ * host's drop script fetches of a dropped file before the rest (src/gtk/soltar.js). */
 const BYTES_CABEZA = 64 * 1024;
 
 /**
