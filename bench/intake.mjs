@@ -173,7 +173,8 @@ function soltadasRechazadas() {
     const salida = execFileSync(
       "xvfb-run",
       ["-a", "-s", "-screen 0 1920x1080x24", join(construccion, "bench-soltar"), join(construccion, "tests/host/fuente-arrastre"), ...escasos],
-      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], timeout: 1800_000 },
+      // A state folder of its own, beside the dropped files: no recovery record of the user's is offered.
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], timeout: 1800_000, env: { ...process.env, XDG_STATE_HOME: archivos } },
     );
     console.log(salida.trimEnd().replace(/^/gm, "  "));
   } finally {

@@ -9,7 +9,11 @@ salida=$(realpath -m "${1:-build/captura-ventana.png}")
 programa=$(realpath "${2:-build/veldorantika-print}")
 
 if [[ "${VELDORANTIKA_EN_XVFB:-}" != 1 ]]; then
-  exec env VELDORANTIKA_EN_XVFB=1 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$salida" "$programa"
+  # A state folder of its own: no recovery record of the user's is offered in the picture.
+  estado=$(mktemp -d -t veldorantika-estado-XXXXXX)
+  trap 'rm -rf "$estado"' EXIT
+  env VELDORANTIKA_EN_XVFB=1 XDG_STATE_HOME="$estado" xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$salida" "$programa"
+  exit
 fi
 
 GDK_BACKEND=x11 "$programa" &

@@ -10,7 +10,8 @@
 // xdotool (tools/paquetes-debian.txt). Writes hoja.png, realzada-A.png and
 // hoja-superpuesta.png and prints the text chunks of each.
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join, resolve } from "node:path";
 import { setTimeout as pausa } from "node:timers/promises";
@@ -24,11 +25,16 @@ const carpeta = resolve(process.argv[2] ?? "build/hoja-ventana");
 const programa = resolve(process.argv[3] ?? "build/veldorantika-print");
 
 if (process.env.VELDORANTIKA_EN_XVFB !== "1") {
+  const estado = mkdtempSync(join(tmpdir(), "veldorantika-estado-"));
   const hijo = spawn("xvfb-run", ["-a", "-s", "-screen 0 1920x1080x24", process.execPath, process.argv[1], carpeta, programa], {
     stdio: "inherit",
-    env: { ...process.env, VELDORANTIKA_EN_XVFB: "1" },
+    // A state folder of its own: no recovery record of the user's is offered to the program.
+    env: { ...process.env, VELDORANTIKA_EN_XVFB: "1", XDG_STATE_HOME: estado },
   });
-  hijo.on("exit", (codigo) => process.exit(codigo ?? 1));
+  hijo.on("exit", (codigo) => {
+    rmSync(estado, { recursive: true, force: true });
+    process.exit(codigo ?? 1);
+  });
 } else {
   await mkdir(carpeta, { recursive: true });
   await comparar();
