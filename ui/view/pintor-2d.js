@@ -56,18 +56,22 @@ export function dibujarCapas(superficie, lista, conMarcadores) {
  * @param {Superficie} superficie @param {Capa} capa
  */
 export function dibujarCapa(superficie, capa) {
-  const { imagen } = capa;
+  const { imagen, tinte, panel } = capa;
   superficie.save();
   // Restored even when the filtered copy cannot be made (no memory for it).
   try {
-    superficie.globalAlpha = capa.opacidad;
-    superficie.globalCompositeOperation = "source-over";
+    // In the colour view each print is drawn whole into its own channels: the
+    // base over what lies below, the top added to it, so that where both lie
+    // the pixel holds the base's grey in red and the top's in green and blue.
+    superficie.globalAlpha = tinte ? 1 : capa.opacidad;
+    superficie.globalCompositeOperation = tinte === "cian" ? "lighter" : "source-over";
     superficie.imageSmoothingEnabled = true;
     superficie.imageSmoothingQuality = "high";
     superficie.transform(...afinCentrado(capa.t));
     const m = superficie.getTransform();
     const densidad = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c));
-    const fuente = imagenFiltrada(capa.panel, imagen, densidad);
+    const ajustes = tinte ? { brillo: panel.brillo, contraste: panel.contraste, grises: panel.grises, invertir: panel.invertir, tinte } : panel;
+    const fuente = imagenFiltrada(ajustes, imagen, densidad);
     superficie.drawImage(fuente, -imagen.ancho / 2, -imagen.alto / 2, imagen.ancho, imagen.alto);
   } finally {
     superficie.restore();
