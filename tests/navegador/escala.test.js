@@ -284,7 +284,7 @@ test("'Igualar escala' side by side makes a millimetre as long in both panels, l
   await contexto.close();
 });
 
-test("'Igualar escala' in the overlay view draws the top print at the base print's physical scale", async () => {
+test("'Igualar escala' in the overlay view draws the top print at the base print's physical scale, and linked zoom steps keep it", async () => {
   const { pagina: p, contexto, errores } = await pagina();
   await reglas(p);
   await p.click("#ver-superpuesta");
@@ -295,10 +295,25 @@ test("'Igualar escala' in the overlay view draws the top print at the base print
   // B's larger side is drawn to A's (× 400/450), and then 40 / (36 × 400/450) = 1.25 times more.
   assert.equal(await valor(p, "A", "zoom"), "100%");
   assert.equal(await p.locator("#sup-escala-valor").textContent(), "125%");
-  await deslizar(p, "#sup-opacidad", 0);
-  const base = await pasoEnPantalla(p, "A");
-  await deslizar(p, "#sup-opacidad", 100);
-  cercaRelativo(await pasoEnPantalla(p, "A"), base, 0.005, "top print's millimetre against the base's");
+  /** The base's and the top print's millimetre on screen, each seen alone. */
+  const milimetros = async () => {
+    await deslizar(p, "#sup-opacidad", 0);
+    const base = await pasoEnPantalla(p, "A");
+    await deslizar(p, "#sup-opacidad", 100);
+    return [base, await pasoEnPantalla(p, "A")];
+  };
+  const [base, arriba] = await milimetros();
+  cercaRelativo(arriba, base, 0.005, "top print's millimetre against the base's");
+
+  // Linked, the overlay's zoom steps keep the two scales equal.
+  await p.click("#vincular");
+  const caja = await cajaLienzo(p, "A");
+  await p.mouse.move(caja.cx, caja.cy);
+  await p.mouse.wheel(0, -100);
+  await p.waitForFunction(([s]) => document.querySelector(s).textContent !== "100%", [enPanel("A", "zoom-valor")]);
+  const [baseZoom, arribaZoom] = await milimetros();
+  cercaRelativo(baseZoom, base * 1.15, 0.005, "the base after a linked step");
+  cercaRelativo(arribaZoom, baseZoom, 0.005, "the top print after a linked step");
   assert.deepEqual(errores, []);
   await contexto.close();
 });
