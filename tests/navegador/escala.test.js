@@ -370,17 +370,27 @@ test("while pairs are on, a marker's chip tells in its tooltip the distance to t
     await pulsarEnDialogo(p, "Aceptar");
     await sinDialogo(p);
   }
-  const titulos = () => p.locator(`${enPanel("A", "marcadores")} .marker-chip`).evaluateAll((chips) => chips.map((c) => c.title));
-  assert.deepEqual(await titulos(), ["", "", ""], "pairs off: no tooltip");
+  // The list builds its chips as its box settles: wait for the titles asked, then compare.
+  const titulos = async (esperados) => {
+    const selector = `${enPanel("A", "marcadores")} .marker-chip`;
+    await p
+      .waitForFunction(
+        ([s, e]) => JSON.stringify([...document.querySelectorAll(s)].map((c) => c.title)) === e,
+        [selector, JSON.stringify(esperados)],
+        { timeout: 5000 },
+      )
+      .catch(() => {});
+    return p.locator(selector).evaluateAll((chips) => chips.map((c) => c.title));
+  };
+  assert.deepEqual(await titulos(["", "", ""]), ["", "", ""], "pairs off: no tooltip");
   await p.click("#pares");
-  await p.waitForSelector(`${enPanel("A", "marcadores")} .marker-chip[title]`);
-  assert.deepEqual(await titulos(), ["", "200 px", "80 px"]);
+  assert.deepEqual(await titulos(["", "200 px", "80 px"]), ["", "200 px", "80 px"]);
   await abrirEscala(p);
   await escribirPpp(p, "A", String(A.ppi));
   await pulsarEnDialogo(p, "Cerrar");
-  assert.deepEqual(await titulos(), ["", "5.00 mm (200 px)", "2.00 mm (80 px)"]);
+  assert.deepEqual(await titulos(["", "5.00 mm (200 px)", "2.00 mm (80 px)"]), ["", "5.00 mm (200 px)", "2.00 mm (80 px)"]);
   await p.click("#pares");
-  await p.waitForSelector(`${enPanel("A", "marcadores")} .marker-chip[title]`, { state: "detached" });
+  assert.deepEqual(await titulos(["", "", ""]), ["", "", ""], "pairs off again");
   assert.deepEqual(errores, []);
   await contexto.close();
 });

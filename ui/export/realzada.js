@@ -68,7 +68,6 @@ export function imagenRealzada(panel) {
 }
 
 /**
-/**
  * How much larger than on screen the enhanced image's scale bar is drawn, so
  * that it reads at the picture's own size: 1 up to 400 pixels on the shorter side.
  * @param {number} ancho @param {number} alto
