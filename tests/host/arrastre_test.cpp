@@ -220,7 +220,9 @@ TEST(Arrastre, DeVariasImagenesSoloViajaEnteraLaQueSeLee) {
 }
 
 // Only what is not a regular file was dropped: the drop arrives without files.
-TEST(Arrastre, UnaSoltadaDeUnTuboLlegaSinArchivos) {
+// Nothing of the drop can be opened as a file: the page gets the first one's
+// name alone, as an empty file of the type that says so, and no byte is read.
+TEST(Arrastre, UnaSoltadaDeUnTuboLlegaConSuNombreSolo) {
   prueba::Carpeta carpeta;
   const std::string tubo = carpeta / "tubo.png";
   ASSERT_EQ(mkfifo(tubo.c_str(), 0644), 0);
@@ -228,7 +230,8 @@ TEST(Arrastre, UnaSoltadaDeUnTuboLlegaSinArchivos) {
   prueba::correr(anfitrion, [&](Ventana& v) {
     prepararPagina(v);
     soltarEnLaZona(v, {tubo, "/dev/zero"});
-    EXPECT_EQ(v.js("return window.__SOLTADOS__;").valor, "[]");
+    EXPECT_EQ(v.js("return window.__SOLTADOS__.map(([esArchivo, nombre, tipo, tamano, , bytes]) => [esArchivo, nombre, tipo, tamano, bytes]);").valor,
+              "[[true,\"tubo.png\",\"inode/x-no-abrible\",0,\"\"]]");
     EXPECT_EQ(pedidos(v), "\"lista\"");
   });
 }
