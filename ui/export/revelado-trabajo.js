@@ -59,8 +59,7 @@ const ENCARGOS = {
     return { png };
   },
   async filtrada({ fuente, ajustes }, avisar) {
-    const pixeles = filtrada(fuente, ajustes, avisar);
-    return { mapa: await createImageBitmap(pixeles) };
+    return { pixeles: filtrada(fuente, ajustes, avisar).data };
   },
   async reducida({ fuente, ancho, alto }) {
     const { width, height, data } = leer(fuente);
@@ -76,7 +75,7 @@ ambito.addEventListener("message", async (/** @type {MessageEvent<Encargo>} */ {
   const avisar = (etapa, fraccion) => ambito.postMessage({ etapa, fraccion });
   try {
     const resultado = await ENCARGOS[encargo.clase](/** @type {any} */ (encargo), avisar);
-    const transferir = [resultado.png?.buffer, resultado.mapa, resultado.pixeles?.buffer].filter((t) => t !== undefined);
+    const transferir = [resultado.png?.buffer, resultado.pixeles?.buffer].filter((t) => t !== undefined);
     ambito.postMessage({ resultado }, /** @type {Transferable[]} */ (transferir));
   } catch (error) {
     ambito.postMessage({ fallo: String(error instanceof Error ? error.message : error) });

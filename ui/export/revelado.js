@@ -10,8 +10,8 @@
  *   | { clase: "reducida", fuente: ImageBitmap, ancho: number, alto: number }
  *   | { clase: "png", ancho: number, alto: number, pixeles: Uint8ClampedArray<ArrayBuffer> }} Encargo
  *   `realzada`: the enhanced image at a whole number of quarter turns, as PNG or as pixels; `filtrada`: the
- *   filtered image as a bitmap; `reducida`: the unfiltered image averaged down to W × H; `png`: pixels encoded
- * @typedef {{ png?: Uint8Array<ArrayBuffer>, mapa?: ImageBitmap, pixeles?: Uint8ClampedArray<ArrayBuffer> }} Resultado
+ *   filtered image's pixels; `reducida`: the unfiltered image averaged down to W × H; `png`: pixels encoded
+ * @typedef {{ png?: Uint8Array<ArrayBuffer>, pixeles?: Uint8ClampedArray<ArrayBuffer> }} Resultado
  * @typedef {(etapa: Etapa, fraccion: number) => void} Aviso
  */
 
@@ -82,8 +82,13 @@ export async function pixelesCuartos(imagen, ajustes, cuartos, espejo, avisar) {
  */
 export async function bitmapFiltrado(imagen, ajustes, avisar) {
   const fuente = await copiaFuente(imagen);
-  const { mapa } = await encargar({ clase: "filtrada", fuente, ajustes: copiaAjustes(ajustes) }, avisar);
-  return /** @type {ImageBitmap} */ (mapa);
+  const { pixeles } = await encargar({ clase: "filtrada", fuente, ajustes: copiaAjustes(ajustes) }, avisar);
+  // Made into a bitmap here as the filter's own full copy is made, so the canvas draws it alike.
+  const destino = new OffscreenCanvas(imagen.ancho, imagen.alto);
+  const contexto = destino.getContext("2d");
+  if (!contexto) throw new Error("Sin superficie para la imagen filtrada");
+  contexto.putImageData(new ImageData(/** @type {Uint8ClampedArray<ArrayBuffer>} */ (pixeles), imagen.ancho, imagen.alto), 0, 0);
+  return destino.transferToImageBitmap();
 }
 
 /**
