@@ -3,7 +3,8 @@
 // or 200 pairs imported, pairs on, then "🗺️ Carta" clicked: the time from the
 // click to the chart's PNG reaching the host (layout, drawing, PNG encoding,
 // text chunks), beside each engine's trivial page's frame. It also checks in
-// each engine that the chart came out 3508 × 2480 with its labels' chunk, and
+// each engine that the chart came out 3508 × 2480 with its labels' chunk and
+// each pair's point ringed where the chunk says, and
 // times a page of the same size with one print drawn, only encoded, for scale.
 // Usage: node bench/carta.mjs [repeticiones] [lado]
 import { motoresDePagina } from "./motores.js";
@@ -80,6 +81,36 @@ async function medirCarta({ pares, lado, repeticiones }) {
     if (operacion === "guardar_archivo" && alGuardar) alGuardar(new Uint8Array(carga));
     return invocar.call(puente, operacion, carga, cabeceras);
   };
+  /**
+   * What this engine drew: the size, and each pair's point ringed in the chart's
+   * red where the labels' chunk puts it (the chunk read back from the file).
+   * @param {Uint8Array} bytes
+   */
+  const comprobar = async (bytes) => {
+    const vista = new DataView(bytes.buffer, bytes.byteOffset);
+    let etiquetas = null;
+    for (let i = 8; i < bytes.length; ) {
+      const largo = vista.getUint32(i);
+      const tipo = String.fromCharCode(...bytes.subarray(i + 4, i + 8));
+      const datos = bytes.subarray(i + 8, i + 8 + largo);
+      const clave = "VELDORANTIKA-carta";
+      if (tipo === "iTXt" && String.fromCharCode(...datos.subarray(0, clave.length)) === clave) {
+        etiquetas = JSON.parse(new TextDecoder().decode(datos.subarray(clave.length + 5)));
+      }
+      i += 12 + largo;
+    }
+    if (!etiquetas) return `${vista.getUint32(16)}×${vista.getUint32(20)}, SIN etiquetas`;
+    const imagen = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const lienzo = new OffscreenCanvas(imagen.width, imagen.height);
+    const s = lienzo.getContext("2d");
+    s.drawImage(imagen, 0, 0);
+    const rojo = (x, y) => {
+      const [r, g, b] = s.getImageData(Math.round(x), Math.round(y), 1, 1).data;
+      return r > 150 && g < 110 && b < 120;
+    };
+    const anillados = etiquetas.filter((e) => [[9, 0], [-9, 0], [0, 9], [0, -9]].filter(([dx, dy]) => rojo(e.punto[0] + dx, e.punto[1] + dy)).length >= 3);
+    return `${imagen.width}×${imagen.height}, ${anillados.length} de ${etiquetas.length} puntos anillados donde dice la carta`;
+  };
   const tiempos = [];
   let comprobado = "";
   for (let i = 0; i < repeticiones; i++) {
@@ -88,9 +119,7 @@ async function medirCarta({ pares, lado, repeticiones }) {
     /** @type {HTMLButtonElement} */ (document.getElementById("carta")).click();
     const bytes = await guardado;
     tiempos.push(performance.now() - t0);
-    const vista = new DataView(bytes.buffer, bytes.byteOffset);
-    const texto = new TextDecoder("latin1").decode(bytes.subarray(0, Math.min(bytes.length, 200000)));
-    comprobado = `${vista.getUint32(16)}×${vista.getUint32(20)}${texto.includes("iTXtVELDORANTIKA-carta") ? ", con etiquetas" : ", SIN etiquetas"}`;
+    if (i === repeticiones - 1) comprobado = await comprobar(bytes);
   }
   // For scale: a page of the same size with a print drawn on it, only encoded as PNG.
   const crudos = [];

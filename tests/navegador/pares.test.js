@@ -318,6 +318,19 @@ test("in the overlay view the rings and the highlight stay on the one canvas, ov
 const borrar = (pagina, id, posicion) => pagina.click(`${enPanel(id, "marcadores")} .marker-chip >> nth=${posicion} >> button`);
 const cuantas = async (pagina) => [(await fichas(pagina, "A")).length, (await fichas(pagina, "B")).length];
 
+/** The chips' counts once the answer has been acted on and the lists shown (two frames at least, or until they match). */
+async function cuantasTras(pagina, esperado) {
+  await cuadros(pagina);
+  await pagina
+    .waitForFunction(
+      ([a, b]) => document.querySelectorAll("#panel-A .marker-chip").length === a && document.querySelectorAll("#panel-B .marker-chip").length === b,
+      esperado,
+      { timeout: 5000 },
+    )
+    .catch(() => {});
+  return cuantas(pagina);
+}
+
 test("deleting a paired marker asks whether to delete both; each answer does what it says", async () => {
   const casos = [
     ["Cancelar", [3, 5]],
@@ -337,7 +350,7 @@ test("deleting a paired marker asks whether to delete both; each answer does wha
     assert.deepEqual(dialogo.botones, ["Cancelar", "Solo este", "Los dos"]);
     await pagina.click(`dialog[open] button:has-text("${respuesta}")`);
     await sinDialogo(pagina);
-    assert.deepEqual(await cuantas(pagina), esperado, respuesta);
+    assert.deepEqual(await cuantasTras(pagina, esperado), esperado, respuesta);
     if (respuesta === "Los dos") {
       // B's third marker is now its second, still facing A's second.
       const sesion = await sesionGuardada(pagina);
@@ -355,10 +368,10 @@ test("a marker without a partner, or any marker with pairs off, is deleted witho
     await borrar(pagina, "B", encender ? 4 : 0);
     await cuadros(pagina);
     assert.equal(await tituloDialogo(pagina), null);
-    assert.deepEqual(await cuantas(pagina), [3, 4]);
+    assert.deepEqual(await cuantasTras(pagina, [3, 4]), [3, 4]);
     await pagina.click(enPanel("A", "deshacer"));
     assert.equal(await tituloDialogo(pagina), null);
-    assert.deepEqual(await cuantas(pagina), [2, 4]);
+    assert.deepEqual(await cuantasTras(pagina, [2, 4]), [2, 4]);
     await contexto.close();
   }
 });
