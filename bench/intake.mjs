@@ -127,11 +127,12 @@ try {
 // message within 500 ms, no gap above 100 ms).
 {
   const { medirEnMotores } = await import("./intake-motores.js");
-  const { jpeg, png, pngTransparente } = await import("../tests/ui/intake/archivos.js");
+  const { png, pngTransparente } = await import("../tests/ui/intake/archivos.js");
   const enorme = png({ ancho: 16384, alto: 16384 });
   // JPEG files whose segment walk is long: ten million empty segments (40 MB), or 64 MiB of fill
-  // bytes, before a frame too small to decode, so that each ends in the damaged-file message.
-  const trasSoi = (antes) => Buffer.concat([Buffer.from([0xff, 0xd8]), antes, jpeg({ ancho: 8, alto: 8 }).subarray(2)]);
+  // bytes, before the segments of a small real picture, which each opens.
+  const { "pequena.jpg": pequena } = crearImagenes([{ archivo: "pequena.jpg", formato: "JPEG", modo: "RGB", ancho: 64, alto: 64, ruido: true, opciones: { quality: 90 } }]);
+  const trasSoi = (antes) => Buffer.concat([pequena.subarray(0, 2), antes, pequena.subarray(2)]);
   const archivos = {
     "enorme.png": enorme,
     "enorme-cortada.png": enorme.subarray(0, 266),
@@ -141,7 +142,7 @@ try {
     "segmentos.jpg": trasSoi(Buffer.alloc(4e7, Buffer.from([0xff, 0xe2, 0x00, 0x02]))),
     "relleno.jpg": trasSoi(Buffer.alloc(64 << 20, 0xff)),
   };
-  const avisos = new Set(["enorme.png", "enorme-cortada.png", "segmentos.jpg", "relleno.jpg"]);
+  const avisos = new Set(["enorme.png", "enorme-cortada.png"]);
   for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(outputFiles[0].text, archivos, avisos, REPETICIONES)) {
     console.log(`${motor}: página trivial en reposo, fotograma ${reposo.toFixed(1)} ms (el más largo ${peorReposo.toFixed(1)} ms)`);
     for (const { nombre, tamano, resultado, ms, hueco, peorHueco } of filas) {
