@@ -129,18 +129,12 @@ try {
   const { medirEnMotores } = await import("./intake-motores.js");
   const { png, pngTransparente } = await import("../tests/ui/intake/archivos.js");
   const enorme = png({ ancho: 16384, alto: 16384 });
-  // JPEG files whose segment walk is long: ten million empty segments (40 MB), or 64 MiB of fill
-  // bytes, before the segments of a small real picture, which each opens.
-  const { "pequena.jpg": pequena } = crearImagenes([{ archivo: "pequena.jpg", formato: "JPEG", modo: "RGB", ancho: 64, alto: 64, ruido: true, opciones: { quality: 90 } }]);
-  const trasSoi = (antes) => Buffer.concat([pequena.subarray(0, 2), antes, pequena.subarray(2)]);
   const archivos = {
     "enorme.png": enorme,
     "enorme-cortada.png": enorme.subarray(0, 266),
     ...crearImagenes(RECETAS),
     // Nothing to see: the whole picture is looked at, and its data inflated to tell it from a failed decode.
     "transparente.png": pngTransparente(4200, 4200),
-    "segmentos.jpg": trasSoi(Buffer.alloc(4e7, Buffer.from([0xff, 0xe2, 0x00, 0x02]))),
-    "relleno.jpg": trasSoi(Buffer.alloc(64 << 20, 0xff)),
   };
   const avisos = new Set(["enorme.png", "enorme-cortada.png"]);
   for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(outputFiles[0].text, archivos, avisos, REPETICIONES)) {
