@@ -44,6 +44,26 @@ const observar = (pagina) =>
   });
 
 /**
+ * Waits until the document has stayed unchanged for three frames running: a
+ * switch of view or a toggle settles over a number of frames (layout, canvas
+ * sizes, the lists' bands) that a loaded machine stretches.
+ */
+const esperarQuietud = (pagina) =>
+  pagina.evaluate(async () => {
+    let cambios = 0;
+    const vigia = new MutationObserver((registros) => {
+      cambios += registros.length;
+    });
+    vigia.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    for (let quietos = 0; quietos < 3; ) {
+      await new Promise((listo) => requestAnimationFrame(listo));
+      quietos = cambios === 0 ? quietos + 1 : 0;
+      cambios = 0;
+    }
+    vigia.disconnect();
+  });
+
+/**
  * The elements changed since `observar`, each named by where it is: its
  * panel or bar and its part or id. Waits two frames first, so that anything a
  * frame writes is among them.
@@ -66,6 +86,7 @@ test("a brightness step writes panel A's brightness label alone: no chip, nothin
   await abrirCon(pagina, { A: NOTAS, B: NOTAS });
   await pagina.click("#pares");
   await pagina.waitForFunction(() => document.querySelector("#pares").classList.contains("active"));
+  await esperarQuietud(pagina);
   await observar(pagina);
   await pagina.locator(enPanel("A", "brillo")).fill("137");
   assert.deepEqual(await cambiados(pagina), ["panel-A/brillo-valor"]);
@@ -73,6 +94,7 @@ test("a brightness step writes panel A's brightness label alone: no chip, nothin
 
   // In the overlay view, a step of the opacity writes its own label alone.
   await pagina.click("#ver-superpuesta");
+  await esperarQuietud(pagina);
   await observar(pagina);
   await pagina.locator("#sup-opacidad").fill("30");
   assert.deepEqual(await cambiados(pagina), ["sup-opacidad-valor"]);
