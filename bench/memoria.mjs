@@ -16,6 +16,7 @@ import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { cargarPorSelector, ejecutar, entornoPrograma, esperar, pantallaVirtual, sonda } from "./real.js";
+import { azar } from "../tests/azar.js";
 
 const MINUTOS = Number(process.argv[2] ?? 60);
 const MUESTREO = Number(process.argv[3] ?? 20) * 1000;
@@ -88,18 +89,6 @@ function pendiente(x, y) {
     den += (x[i] - mx) ** 2;
   }
   return num / den;
-}
-
-/** A small deterministic generator, so that runs before and after a change do the same things. */
-function azar(semilla) {
-  let s = semilla >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 async function main() {

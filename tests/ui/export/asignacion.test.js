@@ -2,18 +2,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { asignacionMinima } from "../../../ui/export/asignacion.js";
 import { ranurasAnillo, seCruzan } from "../../../ui/export/disposicion-carta.js";
-
-/** A small seeded generator, so that a failing set can be replayed. */
-function azar(semilla) {
-  let s = semilla >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { azar } from "../../azar.js";
 
 /** The least total over every injective choice of columns, by trying them all. */
 function minimoFuerzaBruta(n, m, costo) {

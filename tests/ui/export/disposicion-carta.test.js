@@ -1,17 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { ALTO_CARTA, ANCHO_CARTA, disponerCarta, marcoCarta, seCruzan } from "../../../ui/export/disposicion-carta.js";
-
-function azar(semilla) {
-  let s = semilla >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { azar } from "../../azar.js";
 
 const r = azar(11);
 const esparcidos = (n) => Array.from({ length: n }, () => ({ nx: r(), ny: r() }));
