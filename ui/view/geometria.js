@@ -144,20 +144,34 @@ export function componer(m, n) {
 }
 
 /**
+ * The steps that place an image drawn about its centre, in the order a canvas
+ * applies them: move to the transform's centre, turn, then scale (the width
+ * negated when mirrored).
+ * @param {Transformacion} t
+ * @returns {{ x: number, y: number, radianes: number, ex: number, ey: number }}
+ */
+export function pasosCentrado(t) {
+  return {
+    x: t.centro.x,
+    y: t.centro.y,
+    radianes: (t.grados * Math.PI) / 180,
+    ex: t.espejo ? -t.escala : t.escala,
+    ey: t.escala,
+  };
+}
+
+/**
  * Image pixels, counted from the image's centre, to the canvas's layout
- * pixels: mirrored left to right when the transform asks for it, scaled,
- * turned, and moved to the transform's centre. The 2D painter draws the image
- * about its centre with it, the GPU painter through `afinCapa`, and points map
- * with it both ways.
+ * pixels: the steps of `pasosCentrado` as one matrix. The GPU painter draws
+ * through it (`afinCapa`) and points map with it both ways; the 2D painter
+ * applies the same steps one by one.
  * @param {Transformacion} t @returns {Afin}
  */
 export function afinCentrado(t) {
-  const r = (t.grados * Math.PI) / 180;
-  const cos = Math.cos(r);
-  const sin = Math.sin(r);
-  const ex = t.espejo ? -t.escala : t.escala;
-  const ey = t.escala;
-  return [cos * ex, sin * ex, -sin * ey, cos * ey, t.centro.x, t.centro.y];
+  const { x, y, radianes, ex, ey } = pasosCentrado(t);
+  const cos = Math.cos(radianes);
+  const sin = Math.sin(radianes);
+  return [cos * ex, sin * ex, -sin * ey, cos * ey, x, y];
 }
 
 /**

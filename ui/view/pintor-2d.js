@@ -2,7 +2,7 @@
 // the colour filter computed by the program itself (the exact integer path of
 // the exports). It draws the exports' surfaces, the panels where WebGL2 cannot
 // be had, and stands in for the GPU painter while its context is lost.
-import { aPantalla, afinCentrado } from "./geometria.js";
+import { aPantalla, pasosCentrado } from "./geometria.js";
 import { imagenFiltrada } from "./filtro.js";
 import { MARCADOR, alfaMarcadores } from "./forma.js";
 
@@ -67,7 +67,12 @@ export function dibujarCapa(superficie, capa) {
     superficie.globalCompositeOperation = tinte === "cian" ? "lighter" : "source-over";
     superficie.imageSmoothingEnabled = true;
     superficie.imageSmoothingQuality = "high";
-    superficie.transform(...afinCentrado(capa.t));
+    // The canvas composes the steps itself, as it always has: the same matrix
+    // handed over whole rounds differently and moves the edges of a turned print.
+    const pasos = pasosCentrado(capa.t);
+    superficie.translate(pasos.x, pasos.y);
+    superficie.rotate(pasos.radianes);
+    superficie.scale(pasos.ex, pasos.ey);
     const m = superficie.getTransform();
     const densidad = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c));
     const ajustes = tinte ? { brillo: panel.brillo, contraste: panel.contraste, grises: panel.grises, invertir: panel.invertir, tinte } : panel;
