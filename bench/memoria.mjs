@@ -12,32 +12,18 @@
 //   node bench/memoria.mjs [minutos] [segundos entre muestras]
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { cargarPorSelector, ejecutar, entornoPrograma, esperar, pantallaVirtual, sonda } from "./real.js";
+import { cargarPorSelector, dibujarHuella, ejecutar, entornoPrograma, esperar, pantallaVirtual, sonda } from "./real.js";
 import { azar } from "../tests/azar.js";
 
 const MINUTOS = Number(process.argv[2] ?? 60);
 const MUESTREO = Number(process.argv[3] ?? 20) * 1000;
 const RAIZ = new URL("..", import.meta.url).pathname;
 const BUILD = join(RAIZ, "build");
-const PYTHON = "/usr/bin/python3";
 const LADO = 2000;
 const MAX_MARCADORES = 12;
-
-const DIBUJO = `
-import sys
-from PIL import Image, ImageDraw
-lado = int(sys.argv[1])
-i = Image.new("RGB", (lado, lado), (230, 200, 150))
-d = ImageDraw.Draw(i)
-paso = max(8, lado // 110)
-c = lado / 2
-for k, r in enumerate(range(int(lado * 0.75), 0, -paso)):
-    d.ellipse([c - r, c - r * 0.8, c + r, c + r * 0.8], fill=(70, 50, 40) if k % 2 == 0 else (230, 200, 150))
-i.save(sys.argv[2])
-`;
 
 /** Resident memory of a process in MB, or NaN once it is gone. @param {number} pid */
 function residente(pid) {
@@ -100,8 +86,7 @@ async function main() {
   try {
     await ejecutar("cmake", ["--build", BUILD, "--target", "veldorantika-print", "bench-geometria", "bench-sonda"]);
     const huellas = { A: join(carpeta, "huella_a.png"), B: join(carpeta, "huella_b.png") };
-    await writeFile(join(carpeta, "dibujo.py"), DIBUJO);
-    for (const id of ["A", "B"]) await ejecutar(PYTHON, [join(carpeta, "dibujo.py"), String(LADO), huellas[id]]);
+    for (const id of ["A", "B"]) await dibujarHuella(huellas[id], LADO);
     const { stdout: geometria } = await ejecutar(join(BUILD, "bench-geometria"), [huellas.A, huellas.B], { env: entorno });
     const g = JSON.parse(geometria);
 

@@ -4,7 +4,7 @@
 // panel's file chooser with the real pointer and keyboard.
 import { spawn, execFile } from "node:child_process";
 import { existsSync } from "node:fs";
-import { mkdtemp } from "node:fs/promises";
+import { mkdtemp, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -70,4 +70,33 @@ export async function cargarPorSelector({ orden, programa, principal, entorno, b
       `LC_ALL=C.UTF-8 xdotool type --delay 5 '${ruta}' && sleep 0.2 && xdotool key Return`],
     { env: entorno },
   );
+}
+
+// A print: concentric ridges over the whole image, so that every zoom, pan or
+// filter step changes every patch of the picture; with `bloques`, also two
+// colour blocks, which screen readings can find.
+const DIBUJO = `
+import sys
+from PIL import Image, ImageDraw
+lado = int(sys.argv[1])
+i = Image.new("RGB", (lado, lado), (230, 200, 150))
+d = ImageDraw.Draw(i)
+paso = max(8, lado // 110)
+c = lado / 2
+for k, r in enumerate(range(int(lado * 0.75), 0, -paso)):
+    d.ellipse([c - r, c - r * 0.8, c + r, c + r * 0.8], fill=(70, 50, 40) if k % 2 == 0 else (230, 200, 150))
+if sys.argv[3] == "bloques":
+    d.rectangle([lado * 0.1, lado * 0.13, lado * 0.35, lado * 0.4], fill=(40, 90, 160))
+    d.rectangle([lado * 0.62, lado * 0.55, lado * 0.8, lado * 0.75], fill=(180, 40, 40))
+i.save(sys.argv[2])
+`;
+
+/**
+ * Writes a ridge print of `lado` × `lado` pixels as the PNG file `ruta`.
+ * @param {string} ruta @param {number} lado @param {{ bloques?: boolean }} [opciones]
+ */
+export async function dibujarHuella(ruta, lado, { bloques = false } = {}) {
+  const guion = `${ruta}.py`;
+  await writeFile(guion, DIBUJO);
+  await ejecutar("/usr/bin/python3", [guion, String(lado), ruta, bloques ? "bloques" : "sin-bloques"]);
 }

@@ -17,34 +17,16 @@
 //
 //   node bench/ventana.mjs [repeticiones]
 import { spawn } from "node:child_process";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { cargarPorSelector, ejecutar, entornoPrograma, esperar, pantallaVirtual, sonda } from "./real.js";
+import { cargarPorSelector, dibujarHuella, ejecutar, entornoPrograma, esperar, pantallaVirtual, sonda } from "./real.js";
 
 const REPETICIONES = Number(process.argv[2] ?? 15);
 const RAIZ = new URL("..", import.meta.url).pathname;
 const BUILD = join(RAIZ, "build");
-const PYTHON = "/usr/bin/python3";
 const QUIETO = 250;
 const LIMITE = 4000;
-
-// A print: concentric ridges over the whole image, so that every zoom, pan or
-// filter step changes every patch of the picture, and two colour blocks.
-const DIBUJO = `
-import sys
-from PIL import Image, ImageDraw
-lado = int(sys.argv[1])
-i = Image.new("RGB", (lado, lado), (230, 200, 150))
-d = ImageDraw.Draw(i)
-paso = max(8, lado // 110)
-c = lado / 2
-for k, r in enumerate(range(int(lado * 0.75), 0, -paso)):
-    d.ellipse([c - r, c - r * 0.8, c + r, c + r * 0.8], fill=(70, 50, 40) if k % 2 == 0 else (230, 200, 150))
-d.rectangle([lado * 0.1, lado * 0.13, lado * 0.35, lado * 0.4], fill=(40, 90, 160))
-d.rectangle([lado * 0.62, lado * 0.55, lado * 0.8, lado * 0.75], fill=(180, 40, 40))
-i.save(sys.argv[2])
-`;
 
 const mediana = (v) => {
   const o = [...v].sort((a, b) => a - b);
@@ -60,9 +42,8 @@ async function main() {
   try {
     await ejecutar("cmake", ["--build", BUILD, "--target", "veldorantika-print", "bench-geometria", "bench-sonda"]);
     const huellas = { A: join(carpeta, "huella_1000.png"), B: join(carpeta, "huella_4000.png") };
-    await writeFile(join(carpeta, "dibujo.py"), DIBUJO);
-    await ejecutar(PYTHON, [join(carpeta, "dibujo.py"), "1000", huellas.A]);
-    await ejecutar(PYTHON, [join(carpeta, "dibujo.py"), "4000", huellas.B]);
+    await dibujarHuella(huellas.A, 1000, { bloques: true });
+    await dibujarHuella(huellas.B, 4000, { bloques: true });
 
     const { stdout: geometria } = await ejecutar(join(BUILD, "bench-geometria"), [huellas.A, huellas.B], { env: entorno });
     const g = JSON.parse(geometria);
