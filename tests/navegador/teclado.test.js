@@ -67,8 +67,20 @@ test("each shortcut acts once on the panel last used, as its control does", asyn
   await pagina.waitForFunction((n) => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_archivo").length > n, antes);
   assert.match(decodeURIComponent((await pedidos(pagina, "guardar_archivo"))[antes].cabeceras.nombre), /^VELDORANTIKA_Sesion_.*\.json$/);
 
-  const [selector] = await Promise.all([pagina.waitForEvent("filechooser"), pagina.keyboard.press("Control+o")]);
-  assert.equal(await selector.element().evaluate((e) => e.id), "archivo-sesion");
+  // Ctrl+O clicks the session's file chooser. The click is read in the page (and
+  // the dialog kept shut): Playwright's file chooser event only comes once its
+  // interception has reached the browser, which a press sent at once can overtake.
+  await pagina.evaluate(() => {
+    const leer = (e) => {
+      if (!(e.target instanceof HTMLInputElement) || e.target.type !== "file") return;
+      window.__SELECTOR__ = e.target.id;
+      e.preventDefault();
+      document.removeEventListener("click", leer, true);
+    };
+    document.addEventListener("click", leer, true);
+  });
+  await pagina.keyboard.press("Control+o");
+  assert.equal(await (await pagina.waitForFunction(() => window.__SELECTOR__)).jsonValue(), "archivo-sesion");
   assert.deepEqual(errores, []);
   await contexto.close();
 });
