@@ -267,6 +267,13 @@ class Usuario {
   void escribir(const std::string& texto) {
     ASSERT_EQ(aLaVez("LC_ALL=C.UTF-8 xdotool type --delay 15 '" + texto + "'"), 0);
   }
+  // A click on a text field, then the text once the page holds the keyboard
+  // there: the keys of a window that has not yet taken the focus are lost.
+  void escribirEn(const std::string& campo, const std::string& texto) {
+    clic(campo);
+    ASSERT_TRUE(esperarPagina(v_, "document.hasFocus() && document.activeElement === (" + campo + ")")) << campo;
+    escribir(texto);
+  }
   void teclas(const std::string& teclas) { ASSERT_EQ(aLaVez("xdotool key --clearmodifiers " + teclas), 0); }
 
  private:

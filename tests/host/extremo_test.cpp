@@ -615,8 +615,7 @@ TEST(Usuario, LaSesionSeGuardaConElDialogoDelSistemaYSeAbreDeNuevo) {
     v.js("const c = document.getElementById('sup-capa'); c.value = 'A'; c.dispatchEvent(new Event('change', { bubbles: true }));");
     for (const auto& [campo, texto] : std::vector<std::pair<std::string, std::string>>{
              {"caso", "EXP-2026-014"}, {"operador", "Perito Núñez"}, {"observacion", "Crestas tenues"}}) {
-      u.clic("document.getElementById('" + campo + "')");
-      u.escribir(texto);
+      u.escribirEn("document.getElementById('" + campo + "')", texto);
       ASSERT_TRUE(esperarPagina(v, "document.getElementById('" + campo + "').value === " + textoJs(texto))) << campo;
     }
     const std::string antes = controles(v);
@@ -775,10 +774,8 @@ TEST(Usuario, LaHojaYLaImagenRealzadaSeGuardanComoPngConSuProcedencia) {
     cargar(v, "B", b, carpeta);
     Usuario u(v);
     deslizar(v, "__P__.parte('A', 'brillo')", 150);
-    u.clic("document.getElementById('caso')");
-    u.escribir("EXP-7");
-    u.clic("document.getElementById('observacion')");
-    u.escribir("Crestas tenues");
+    u.escribirEn("document.getElementById('caso')", "EXP-7");
+    u.escribirEn("document.getElementById('observacion')", "Crestas tenues");
     ASSERT_TRUE(esperarPagina(v, "document.getElementById('observacion').value === 'Crestas tenues'"));
     const Lienzo la = lienzo(v, "A"), lb = lienzo(v, "B");
 
@@ -1010,8 +1007,7 @@ TEST(Usuario, ConCambiosElCierrePreguntaYSalirSinGuardarTerminaConCero) {
           exigir(v.esperarCargas(), "la página cargó");
           instalarAyudas(v);
           Usuario u(v);
-          u.clic("document.getElementById('caso')");
-          u.escribir("E");
+          u.escribirEn("document.getElementById('caso')", "E");
           exigir(esperarPagina(v, "document.getElementById('caso').value === 'E'"), "el caso recibió la letra");
 
           pedirCierreComoElGestorDeVentanas(v);
@@ -1044,8 +1040,7 @@ TEST(Usuario, GuardarSesionAlCerrarCierraSoloSiSeGuardo) {
   veldorantika::gtk::Anfitrion anfitrion(std::move(propio));
   const int estado = enLaPagina(anfitrion, [&](Ventana& v) {
     Usuario u(v);
-    u.clic("document.getElementById('operador')");
-    u.escribir("Perito");
+    u.escribirEn("document.getElementById('operador')", "Perito");
     ASSERT_TRUE(esperarPagina(v, "document.getElementById('operador').value === 'Perito'"));
     for (std::size_t intento = 1; intento <= 2; ++intento) {
       pedirCierreComoElGestorDeVentanas(v);

@@ -71,8 +71,7 @@ TEST(Herramientas, ElEspejoVolteaLaHuellaYLasTeclasActuanSobreElUltimoPanel) {
     EXPECT_TRUE(esperarPagina(v, "document.getElementById('ver-lado').classList.contains('active')"));
 
     // Typed into the case field, the same letters are text.
-    u.clic("document.getElementById('caso')");
-    u.escribir("r e v");
+    u.escribirEn("document.getElementById('caso')", "r e v");
     EXPECT_TRUE(esperarPagina(v, "document.getElementById('caso').value === 'r e v'"));
     EXPECT_TRUE(muestra(v, "A", "rotacion-valor", "0°"));
     EXPECT_TRUE(pulsado(v, espejo, false));

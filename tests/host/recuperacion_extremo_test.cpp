@@ -98,8 +98,7 @@ std::pair<std::string, std::string> momentoDe(const std::string& registro) {
 // brightness step and a marker.
 void trabajar(Ventana& v, Usuario& u, const Huella& h, const prueba::Carpeta& carpeta) {
   cargar(v, "A", h, carpeta);
-  u.clic("document.getElementById('caso')");
-  u.escribir("Caso 77");
+  u.escribirEn("document.getElementById('caso')", "Caso 77");
   ASSERT_TRUE(esperarPagina(v, "document.getElementById('caso').value === 'Caso 77'"));
   u.clic("__P__.parte('A', 'brillo')");
   u.teclas("Right Right Right");
@@ -169,8 +168,7 @@ TEST(Recuperacion, DosMuertesSeguidasTerminanConUnMensajeYElRegistroSeConserva) 
     ASSERT_TRUE(v.esperarCargas());
     instalarAyudas(v);
     Usuario u(v);
-    u.clic("document.getElementById('operador')");
-    u.escribir("Perito");
+    u.escribirEn("document.getElementById('operador')", "Perito");
     ASSERT_TRUE(esperarRegistroCon("Perito"));
     ASSERT_EQ(kill(procesoPagina(), SIGKILL), 0);
     ASSERT_TRUE(v.esperarCargas(2));
@@ -199,8 +197,7 @@ TEST(Recuperacion, CerrarLaVentanaConLaPaginaMuertaNoPierdeElRegistro) {
     ASSERT_TRUE(v.esperarCargas());
     instalarAyudas(v);
     Usuario u(v);
-    u.clic("document.getElementById('operador')");
-    u.escribir("Perito");
+    u.escribirEn("document.getElementById('operador')", "Perito");
     ASSERT_TRUE(esperarRegistroCon("Perito"));
     // Closed while the page is being loaded again after its process died.
     ASSERT_EQ(kill(procesoPagina(), SIGKILL), 0);
@@ -224,8 +221,7 @@ void dejarTrabajoYMorir() {
           exigir(v.esperarCargas(), "la página cargó");
           instalarAyudas(v);
           Usuario u(v);
-          u.clic("document.getElementById('caso')");
-          u.escribir("Caso 9");
+          u.escribirEn("document.getElementById('caso')", "Caso 9");
           exigir(esperarRegistroCon("Caso 9"), "el registro tiene el caso");
           kill(getpid(), SIGKILL);
         });
@@ -292,8 +288,7 @@ TEST(Recuperacion, UnaSesionGuardadaNoDejaRegistro) {
   veldorantika::gtk::Anfitrion anfitrion(std::make_unique<SelectorEnCarpeta>(salidas.ruta()));
   const int estado = enLaPagina(anfitrion, [&](Ventana& v) {
     Usuario u(v);
-    u.clic("document.getElementById('operador')");
-    u.escribir("Perito");
+    u.escribirEn("document.getElementById('operador')", "Perito");
     ASSERT_TRUE(esperarRegistroCon("Perito"));
     u.clic("document.getElementById('guardar-sesion')");
     EXPECT_TRUE(prueba::esperar([&] { return registros().empty(); }, 30));
