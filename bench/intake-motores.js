@@ -95,10 +95,12 @@ async function medirEnPagina({ archivos, repeticiones }) {
 /**
  * Measures `archivos` (name → bytes; `avisos` names those refused with a
  * message) in Chromium and, when its MiniBrowser is there, in WebKitGTK, on a
- * page that runs `guion`, a script that sets window.abrirImagen.
- * @param {string} guion @param {Record<string, Uint8Array>} archivos @param {Set<string>} avisos @param {number} repeticiones
+ * page that runs `guion`, a script that sets window.abrirImagen, served beside
+ * `documentos` (address → script, such as the intake's worker).
+ * @param {string} guion @param {Record<string, string>} documentos @param {Record<string, Uint8Array>} archivos
+ * @param {Set<string>} avisos @param {number} repeticiones
  */
-export async function medirEnMotores(guion, archivos, avisos, repeticiones) {
+export async function medirEnMotores(guion, documentos, archivos, avisos, repeticiones) {
   const encargo = { archivos: Object.keys(archivos).map((nombre) => ({ nombre, aviso: avisos.has(nombre) })), repeticiones };
   const pagina = (auto) =>
     `<!DOCTYPE html><meta charset="utf-8"><p>banco</p><script>${guion}</script>` +
@@ -124,6 +126,11 @@ export async function medirEnMotores(guion, archivos, avisos, repeticiones) {
       return;
     }
     const url = pedido.url ?? "/";
+    if (Object.hasOwn(documentos, url)) {
+      respuesta.writeHead(200, { "Content-Type": "text/javascript; charset=utf-8" });
+      respuesta.end(documentos[url]);
+      return;
+    }
     if (url.startsWith("/f/")) {
       respuesta.writeHead(200, { "Content-Type": "application/octet-stream" });
       respuesta.end(archivos[decodeURIComponent(url.slice(3))]);

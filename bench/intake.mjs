@@ -39,11 +39,21 @@ const { outputFiles } = await build({
   write: false,
   logLevel: "warning",
 });
+// The intake's worker, served where the page starts it, as the program serves it.
+const trabajo = await build({
+  entryPoints: [join(raiz, "ui", "intake", "apertura-trabajo.js")],
+  bundle: true,
+  format: "iife",
+  write: false,
+  logLevel: "warning",
+});
+const DOCUMENTOS = { "/assets/apertura.js": trabajo.outputFiles[0].text };
 
 // The digest needs a secure context: a page served from 127.0.0.1 is one.
-const servidor = createServer((_pedido, respuesta) => {
-  respuesta.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-  respuesta.end('<!DOCTYPE html><input type="file" id="archivo">');
+const servidor = createServer((pedido, respuesta) => {
+  const documento = DOCUMENTOS[pedido.url ?? "/"];
+  respuesta.writeHead(200, { "Content-Type": documento ? "text/javascript; charset=utf-8" : "text/html; charset=utf-8" });
+  respuesta.end(documento ?? '<!DOCTYPE html><input type="file" id="archivo">');
 });
 await new Promise((listo) => servidor.listen(0, "127.0.0.1", listo));
 const direccion = `http://127.0.0.1:${/** @type {import("node:net").AddressInfo} */ (servidor.address()).port}/`;
@@ -137,7 +147,7 @@ try {
     "transparente.png": pngTransparente(4200, 4200),
   };
   const avisos = new Set(["enorme.png", "enorme-cortada.png"]);
-  for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(outputFiles[0].text, archivos, avisos, REPETICIONES)) {
+  for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(outputFiles[0].text, DOCUMENTOS, archivos, avisos, REPETICIONES)) {
     console.log(`${motor}: página trivial en reposo, fotograma ${reposo.toFixed(1)} ms (el más largo ${peorReposo.toFixed(1)} ms)`);
     for (const { nombre, tamano, resultado, ms, hueco, peorHueco } of filas) {
       const medida = tamano < MB ? `${tamano} B` : `${(tamano / MB).toFixed(1)} MiB`;

@@ -1,6 +1,7 @@
 // Bundles the interface into the built-in documents under build/ui/:
-// index.html, assets/estilo.css, assets/index.js and the exports' worker
-// assets/revelado.js. The host embeds exactly these.
+// index.html, assets/estilo.css, assets/index.js, the exports' worker
+// assets/revelado.js and the intake's worker assets/apertura.js. The host
+// embeds exactly these.
 import { build } from "esbuild";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
@@ -23,7 +24,7 @@ await build({
 });
 // A worker's script is a classic script of its own, which every engine starts.
 await build({
-  entryPoints: { revelado: join(raiz, "ui", "export", "revelado-trabajo.js") },
+  entryPoints: { revelado: join(raiz, "ui", "export", "revelado-trabajo.js"), apertura: join(raiz, "ui", "intake", "apertura-trabajo.js") },
   outdir: join(salida, "assets"),
   entryNames: "[name]",
   bundle: true,

@@ -18,7 +18,8 @@ TEST(Documentos, LosDocumentosConSuTipo) {
   for (const Caso& caso : {Caso{"/index.html", "text/html; charset=utf-8"},
                           Caso{"/assets/estilo.css", "text/css; charset=utf-8"},
                           Caso{"/assets/index.js", "text/javascript; charset=utf-8"},
-                          Caso{"/assets/revelado.js", "text/javascript; charset=utf-8"}}) {
+                          Caso{"/assets/revelado.js", "text/javascript; charset=utf-8"},
+                          Caso{"/assets/apertura.js", "text/javascript; charset=utf-8"}}) {
     const n::Incrustado* documento = n::buscarDocumento(caso.ruta);
     ASSERT_NE(documento, nullptr) << caso.ruta;
     EXPECT_EQ(documento->tipo, caso.tipo);

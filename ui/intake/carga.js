@@ -1,21 +1,20 @@
 // Loading a chosen or dropped file into a panel: read it once, recognise it by
-// content, decode and identify it, settle the markers with the user, install it.
+// its head, decode and identify it in a worker, settle the markers with the
+// user, install it.
 import { mismaIdentidad } from "../model/estado.js";
 import { avisar, preguntar } from "../dialogos.js";
 import { tipoImagen, BYTES_CABECERA } from "./tipo.js";
-import { sha256Hex } from "./huella.js";
-import { PRESUPUESTO_MS, archivoEntero, ceder, medidasDeclaradas, razonMedidas, vaciaDeVerdad } from "./estructura.js";
+import { medidasDeclaradas, razonMedidas } from "./estructura.js";
+import { abrirEnTrabajador, TEXTO_DANADO } from "./apertura.js";
 import { preguntaMarcadores, decisionDeRespuesta } from "./preguntas.js";
 import { instalarImagen } from "./instalar.js";
 import { MAX_BYTES_IMAGEN, textoDemasiadoGrande } from "./tamano.js";
-import { resolucionDeclarada } from "./resolucion.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
  * @typedef {import("../model/estado.js").Identidad} Identidad
  * @typedef {import("./instalar.js").ImagenAbierta} ImagenAbierta
  * @typedef {import("./instalar.js").ContextoCarga} ContextoCarga
- * @typedef {import("./estructura.js").Medidas} Medidas
  */
 
 export const TITULO_CARGA = "No se pudo abrir la imagen";
@@ -33,7 +32,8 @@ export const TIPO_NO_ABRIBLE = "inode/x-no-abrible";
 
 /**
  * Reads, recognises, decodes and identifies a file. Returns null after telling the
- * user why the file cannot be used; a file that cannot be read at all fails.
+ * user why the file cannot be used; a file that cannot be read at all fails, as
+ * does a worker that cannot open it.
  * @param {File} archivo
  * @returns {Promise<ImagenAbierta | null>}
  */
@@ -57,102 +57,31 @@ export async function abrirImagen(archivo) {
   const mime = /** @type {string} */ (tipo.mime);
   // The size comes from the header, so that a picture too large is refused before anything is decoded,
   // and, when the head holds the header, before the rest is read. A size read in the head is the
-  // whole file's; a header that goes on past the head is read in the whole file.
-  let medidas = await medidasDeclaradas(cabeza, mime);
-  let bytes = cabeza;
-  if (cabeza.length < archivo.size && !(medidas && razonMedidas(medidas))) {
-    bytes = new Uint8Array(await archivo.arrayBuffer());
-    medidas ??= await medidasDeclaradas(bytes, mime);
-  }
+  // whole file's; a header that goes on past the head is read in the whole file, by the worker.
+  const medidas = await medidasDeclaradas(cabeza, mime);
   const demasiado = medidas && razonMedidas(medidas);
   if (demasiado) {
     await avisar(TITULO_CARGA, `${archivo.name}\n${demasiado}`);
     return null;
   }
-  const decodificada = medidas && (await abrirEntera(bytes, mime, medidas));
-  if (!decodificada) {
-    await avisar(TITULO_CARGA, `${archivo.name}\nEl archivo está dañado o incompleto.`);
+  const enteraEnLaCabeza = cabeza.length >= archivo.size;
+  if (enteraEnLaCabeza && !medidas) {
+    await avisar(TITULO_CARGA, `${archivo.name}\n${TEXTO_DANADO}`);
+    return null;
+  }
+  // The whole file is read once here, on the page (a dropped file fetches its rest only in the
+  // page), and its bytes handed to the worker, which checks, decodes and digests them.
+  const bytes = enteraEnLaCabeza ? cabeza.buffer : await archivo.arrayBuffer();
+  const abierta = await abrirEnTrabajador({ bytes, mime, medidas });
+  if ("razon" in abierta) {
+    await avisar(TITULO_CARGA, `${archivo.name}\n${abierta.razon}`);
     return null;
   }
   return {
-    identidad: { nombre: archivo.name, sha256: decodificada.resumen },
-    mapa: decodificada.mapa,
-    ppiArchivo: resolucionDeclarada(bytes, mime),
+    identidad: { nombre: archivo.name, sha256: abierta.resumen },
+    mapa: abierta.mapa,
+    ppiArchivo: abierta.ppi,
   };
-}
-
-/**
- * Decodes and digests a file whose header declared `medidas`, and checks that it
- * is whole, all at once: the decoder and the digest work mostly off the main
- * thread, and the check gives the page back every few milliseconds. Null when
- * any of them fails or the decode is no real picture of the declared size.
- * @param {Uint8Array<ArrayBuffer>} bytes @param {string} mime @param {Medidas} medidas
- * @returns {Promise<{ mapa: ImageBitmap, resumen: string } | null>}
- */
-async function abrirEntera(bytes, mime, medidas) {
-  const [decodificacion, resumen, entero] = await Promise.allSettled([
-    createImageBitmap(new Blob([bytes], { type: mime })),
-    sha256Hex(bytes),
-    archivoEntero(bytes, mime),
-  ]);
-  const mapa = decodificacion.status === "fulfilled" ? decodificacion.value : null;
-  try {
-    if (
-      mapa &&
-      resumen.status === "fulfilled" &&
-      entero.status === "fulfilled" &&
-      entero.value &&
-      tieneLasMedidas(mapa, medidas, mime) &&
-      ((await muestraAlgo(mapa)) || (await vaciaDeVerdad(bytes, mime)))
-    ) {
-      return { mapa, resumen: resumen.value };
-    }
-  } catch {
-    // A picture that cannot even be looked at is told to be damaged.
-  }
-  mapa?.close();
-  return null;
-}
-
-/**
- * Whether the decoded picture has the size the header declared; a JPEG may come
- * out turned a quarter, as its orientation tag asks.
- * @param {ImageBitmap} mapa @param {Medidas} medidas @param {string} mime
- */
-function tieneLasMedidas(mapa, { ancho, alto }, mime) {
-  if (mapa.width === ancho && mapa.height === alto) return true;
-  return mime === "image/jpeg" && mapa.width === alto && mapa.height === ancho;
-}
-
-/** Rows of a decoded picture looked at in one step by `muestraAlgo`. */
-const FILAS_POR_PASO = 64;
-
-/**
- * Whether a decoded picture has at least one pixel that is not fully
- * transparent. Some web views (WebKitGTK among them) do not fail on a file
- * that they cannot decode but hand back a blank picture of the declared size,
- * so a picture with nothing to see is taken only when the file itself holds
- * one. The rows are looked at a band at a time, stopping at the first visible
- * pixel, so a real picture costs one band; the page runs between bands.
- * @param {ImageBitmap} mapa
- */
-async function muestraAlgo(mapa) {
-  const { width, height } = mapa;
-  const banda = new OffscreenCanvas(width, Math.min(FILAS_POR_PASO, height));
-  const contexto = /** @type {OffscreenCanvasRenderingContext2D} */ (banda.getContext("2d", { willReadFrequently: true }));
-  let desde = performance.now();
-  for (let y = 0; y < height; y += banda.height) {
-    const filas = Math.min(banda.height, height - y);
-    contexto.clearRect(0, 0, width, banda.height);
-    contexto.drawImage(mapa, 0, y, width, filas, 0, 0, width, filas);
-    const { data } = contexto.getImageData(0, 0, width, filas);
-    for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) return true;
-    if (performance.now() - desde >= PRESUPUESTO_MS) {
-      await ceder();
-      desde = performance.now();
-    }
-  }
-  return false;
 }
 
 /**

@@ -469,10 +469,10 @@ async function datosPngEnteros(bytes) {
 }
 
 /** Longest run of checking between two turns of the event loop, in ms. */
-export const PRESUPUESTO_MS = 3;
+const PRESUPUESTO_MS = 3;
 
 /** Lets the event loop run (input, frames) before the next stretch of work. */
-export function ceder() {
+function ceder() {
   return new Promise((listo) => {
     const canal = new MessageChannel();
     canal.port1.onmessage = () => {

@@ -1,0 +1,45 @@
+// The page's side of the intake's worker (apertura-trabajo.js): each file
+// starts a worker of its own, which ends with it, so that the file's bytes
+// and the decode's buffers are let go when it is done.
+
+/**
+ * @typedef {import("./estructura.js").Medidas} Medidas
+ * @typedef {{ bytes: ArrayBuffer, mime: string, medidas: Medidas | null }} Encargo
+ *   the whole file, its sniffed type, and the size its head declared (null when the head did not hold it)
+ * @typedef {{ razon: string } | { mapa: ImageBitmap, resumen: string, ppi: number | null } | { fallo: string }} Respuesta
+ *   `razon`: why the file is refused, as the user reads it; else the decoded picture, the file's
+ *   SHA-256 and its declared resolution; `fallo`: the worker failed in a way no file explains
+ */
+
+/** The worker's script among the built-in documents. */
+const GUION = "/assets/apertura.js";
+
+export const TEXTO_DANADO = "El archivo está dañado o incompleto.";
+
+/**
+ * Opens a file's bytes in a worker of their own; the bytes are handed over and
+ * no longer readable here. A worker that does not start, fails or dies answers
+ * no file: that fails.
+ * @param {Encargo} encargo
+ * @returns {Promise<{ razon: string } | { mapa: ImageBitmap, resumen: string, ppi: number | null }>}
+ */
+export function abrirEnTrabajador(encargo) {
+  return new Promise((listo, falla) => {
+    const trabajador = new Worker(GUION);
+    /** @param {() => void} fin */
+    const terminar = (fin) => {
+      trabajador.terminate();
+      fin();
+    };
+    trabajador.addEventListener("message", (/** @type {MessageEvent<Respuesta>} */ { data }) => {
+      if ("fallo" in data) terminar(() => falla(new Error(`La apertura del archivo falló: ${data.fallo}`)));
+      else terminar(() => listo(data));
+    });
+    trabajador.addEventListener("messageerror", () => terminar(() => falla(new Error("La respuesta de la apertura del archivo no se pudo leer"))));
+    trabajador.addEventListener("error", (e) => {
+      e.preventDefault();
+      terminar(() => falla(new Error(e.message || "El trabajo de apertura del archivo no arrancó")));
+    });
+    trabajador.postMessage(encargo, [encargo.bytes]);
+  });
+}
