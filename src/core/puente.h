@@ -89,7 +89,7 @@ class Puente {
   // bytes piece by piece.
   std::string registrarSoltados(std::vector<ArchivoSoltado> archivos);
 
-  // Drops every subscription and the kept drop: a new document in the web
+  // Drops every subscription and the kept drops: a new document in the web
   // view holds none of the old one's callbacks or tokens.
   void olvidarPagina();
 

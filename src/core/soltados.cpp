@@ -28,19 +28,15 @@ std::string nuevoToken() {
 
 std::string Soltados::registrar(std::vector<ArchivoSoltado> archivos) {
   std::lock_guard<std::mutex> cerrojo(mutex_);
-  token_ = nuevoToken();
-  listado_ = false;
-  soltados_ = std::move(archivos);
-  listados_.clear();
-  return token_;
+  std::string token = nuevoToken();
+  while (soltadas_.count(token)) token = nuevoToken();
+  soltadas_[token].soltados = std::move(archivos);
+  return token;
 }
 
 void Soltados::olvidar() {
   std::lock_guard<std::mutex> cerrojo(mutex_);
-  token_.clear();
-  listado_ = false;
-  soltados_.clear();
-  listados_.clear();
+  soltadas_.clear();
 }
 
 Soltados::Soltados(Archivos& archivos) : archivos_(archivos) {}
@@ -49,9 +45,10 @@ std::optional<Respuesta> Soltados::listar(std::string_view token) {
   std::vector<ArchivoSoltado> archivos;
   {
     std::lock_guard<std::mutex> cerrojo(mutex_);
-    if (token_.empty() || token != token_ || listado_) return std::nullopt;
-    listado_ = true;
-    archivos = std::move(soltados_);
+    const auto soltada = soltadas_.find(token);
+    if (soltada == soltadas_.end() || soltada->second.listado) return std::nullopt;
+    soltada->second.listado = true;
+    archivos = std::move(soltada->second.soltados);
   }
   // Looked at without the lock: a slow disk holds up no other drop.
   std::vector<ArchivoListado> listados;
@@ -76,8 +73,10 @@ std::optional<Respuesta> Soltados::listar(std::string_view token) {
   }
   indice += "]";
   {
+    // Kept unless the page went meanwhile.
     std::lock_guard<std::mutex> cerrojo(mutex_);
-    if (token == token_) listados_ = std::move(listados);
+    const auto soltada = soltadas_.find(token);
+    if (soltada != soltadas_.end()) soltada->second.listados = std::move(listados);
   }
   return respuestaJson(std::move(indice));
 }
@@ -86,10 +85,11 @@ Respuesta Soltados::trozo(std::string_view token, std::uint64_t archivo, std::ui
   ArchivoListado listado;
   {
     std::lock_guard<std::mutex> cerrojo(mutex_);
-    if (token_.empty() || token != token_ || !listado_)
+    const auto soltada = soltadas_.find(token);
+    if (soltada == soltadas_.end() || !soltada->second.listado)
       return respuestaFalla(403, TEXTO_SOLTADOS_NO_DISPONIBLES);
-    if (archivo >= listados_.size()) return respuestaFalla(400, "No existe ese archivo soltado.");
-    listado = listados_[archivo];
+    if (archivo >= soltada->second.listados.size()) return respuestaFalla(400, "No existe ese archivo soltado.");
+    listado = soltada->second.listados[archivo];
   }
   if (listado.datos.tamano > MAX_BYTES_SOLTADO) return respuestaFalla(413, "El archivo es demasiado grande.");
   if (desde > listado.datos.tamano || largo > MAX_BYTES_TROZO) return respuestaFalla(400, "Parte no válida del archivo.");

@@ -1,14 +1,16 @@
 // Files that the user dropped on the window, for web views that do not hand
-// dropped files to the page themselves. The host keeps only the last drop,
-// under a token that names it; the page asks by that token for the list of
-// its files once, then for their bytes piece by piece, and can name no path
-// of its own.
+// dropped files to the page themselves. The host keeps each drop under a
+// token that names it, until the page goes: a file of an earlier drop stays
+// readable, as a dropped file does in a browser, while the page fetches it
+// after a later drop. The page asks by that token for the list of its files
+// once, then for their bytes piece by piece, and can name no path of its own.
 //
 // Nothing here blocks on what the user dropped: a file that is not a regular
 // file (a pipe, a device, a socket, a folder) is named but never opened, and a file larger than the comparator reads is listed but never read.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,15 +41,16 @@ struct ArchivoListado {
   DatosArchivo datos;
 };
 
-// The last drop. registrar and olvidar run on the main thread; the answers
+// The page's drops. registrar and olvidar run on the main thread; the answers
 // are built on workers, so every member is kept under a lock.
 class Soltados {
  public:
   // The files are looked at and read through `archivos`.
   explicit Soltados(Archivos& archivos);
 
-  // Keeps a new drop in place of the previous one and gives its token.
+  // Keeps a new drop beside the earlier ones and gives its token.
   std::string registrar(std::vector<ArchivoSoltado> archivos);
+  // Lets every drop go: the page that was given their tokens has gone.
   void olvidar();
 
   // The list of the drop's files, once per token: a JSON list
@@ -66,15 +69,19 @@ class Soltados {
   Respuesta trozo(std::string_view token, std::uint64_t archivo, std::uint64_t desde, std::uint64_t largo);
 
  private:
+  // One drop: its files as dropped until listed, then as listed.
+  struct Soltada {
+    bool listado = false;
+    std::vector<ArchivoSoltado> soltados;
+    std::vector<ArchivoListado> listados;
+  };
+
   Archivos& archivos_;
   std::mutex mutex_;
-  std::string token_;
-  bool listado_ = false;
-  std::vector<ArchivoSoltado> soltados_;
-  std::vector<ArchivoListado> listados_;
+  std::map<std::string, Soltada, std::less<>> soltadas_;
 };
 
-// Files the page can no longer fetch: another drop or another page came.
+// Files the page can no longer fetch: another page came, or the token names no drop.
 inline constexpr std::string_view TEXTO_SOLTADOS_NO_DISPONIBLES = "Los archivos soltados ya no están disponibles.";
 
 }  // namespace veldorantika::nucleo

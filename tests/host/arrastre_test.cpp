@@ -219,6 +219,39 @@ TEST(Arrastre, DeVariasImagenesSoloViajaEnteraLaQueSeLee) {
   });
 }
 
+// A second drop while the first's file is still to be read whole: the first
+// file stays readable, as a dropped file does in a browser.
+TEST(Arrastre, OtraSoltadaNoDejaSinLeerLaAnterior) {
+  prueba::Carpeta carpeta;
+  const std::string primera = carpeta / "primera.png", segunda = carpeta / "segunda.png";
+  for (const auto& ruta : {primera, segunda})
+    ASSERT_EQ(prueba::sistema("(printf '\\211PNG'; head -c 1000000 /dev/urandom) > '" + ruta + "'"), 0);
+
+  veldorantika::gtk::Anfitrion anfitrion;
+  prueba::correr(anfitrion, [&](Ventana& v) {
+    prepararPagina(v);
+    // Ahead of the area's own handler: the first drop's file is kept unread; at the second, both are read.
+    v.js(R"(window.addEventListener("drop", async (e) => {
+      e.stopPropagation();
+      e.preventDefault();
+      const [archivo] = e.dataTransfer.files;
+      if (!window.__PRIMERO__) {
+        window.__PRIMERO__ = archivo;
+        return;
+      }
+      const resumen = async (x) => [...new Uint8Array(await crypto.subtle.digest("SHA-256", x))].map((y) => y.toString(16).padStart(2, "0")).join("");
+      const leer = (f) => f.arrayBuffer().then(resumen, (error) => `${error.name}: ${error.message}`);
+      window.__SOLTADOS__ = [await leer(window.__PRIMERO__), await leer(archivo)];
+    }, true); return true;)");
+    Arrastre arrastre(v);
+    arrastre.entrar(100, 100);
+    arrastre.soltar({primera}, 100, 100);
+    ASSERT_TRUE(prueba::esperar([&] { return v.js("return window.__PRIMERO__ !== undefined;").valor == "true"; }, 60));
+    soltarEnLaZona(v, {segunda});
+    EXPECT_EQ(v.js("return window.__SOLTADOS__;").valor, "[\"" + sha256(primera) + "\",\"" + sha256(segunda) + "\"]");
+  });
+}
+
 // Only what is not a regular file was dropped: the drop arrives without files.
 // Nothing of the drop can be opened as a file: the page gets the first one's
 // name alone, as an empty file of the type that says so, and no byte is read.

@@ -69,25 +69,32 @@ std::string binario(std::size_t largo) {
   return bytes;
 }
 
-TEST(Soltados, ElTokenListaUnaSolaVezYSoloLaUltimaSoltada) {
+// Each drop keeps its own token until the page goes: a later drop leaves an
+// earlier one's files readable, as a page that is still fetching them needs.
+TEST(Soltados, CadaSoltadaListaUnaVezPorSuTokenHastaQueLaPaginaSeVa) {
   Carpeta carpeta;
   const std::string a = carpeta.crear("a.png", "a");
+  const std::string b = carpeta.crear("b.png", "b");
   n::Soltados soltados{archivos};
   const std::string primero = soltados.registrar({{a, "a.png", ""}});
-  const std::string segundo = soltados.registrar({{a, "a.png", ""}});
+  ASSERT_TRUE(listar(soltados, primero).has_value());
+  const std::string segundo = soltados.registrar({{b, "b.png", ""}});
   EXPECT_NE(primero, segundo);
   EXPECT_GE(segundo.size(), 32u);
-  EXPECT_FALSE(listar(soltados, primero).has_value());
   EXPECT_FALSE(listar(soltados, "").has_value());
   EXPECT_EQ(soltados.trozo(segundo, 0, 0, 1).estado, 403) << "sus bytes, antes de listarla";
   ASSERT_TRUE(listar(soltados, segundo).has_value());
   EXPECT_FALSE(listar(soltados, segundo).has_value());
-  EXPECT_EQ(texto(soltados.trozo(segundo, 0, 0, 1)), "a");
-  EXPECT_EQ(soltados.trozo(primero, 0, 0, 1).estado, 403);
+  EXPECT_FALSE(listar(soltados, primero).has_value());
+  EXPECT_EQ(texto(soltados.trozo(segundo, 0, 0, 1)), "b");
+  EXPECT_EQ(texto(soltados.trozo(primero, 0, 0, 1)), "a") << "la primera, tras la segunda";
+  EXPECT_EQ(soltados.trozo(primero.substr(1), 0, 0, 1).estado, 403);
 
   soltados.olvidar();
-  EXPECT_EQ(soltados.trozo(segundo, 0, 0, 1).estado, 403);
-  EXPECT_EQ(texto(soltados.trozo(segundo, 0, 0, 1)), n::TEXTO_SOLTADOS_NO_DISPONIBLES);
+  for (const std::string& token : {primero, segundo}) {
+    EXPECT_EQ(soltados.trozo(token, 0, 0, 1).estado, 403);
+    EXPECT_EQ(texto(soltados.trozo(token, 0, 0, 1)), n::TEXTO_SOLTADOS_NO_DISPONIBLES);
+  }
   const std::string tercero = soltados.registrar({{a, "a.png", ""}});
   soltados.olvidar();
   EXPECT_FALSE(listar(soltados, tercero).has_value());
