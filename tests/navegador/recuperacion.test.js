@@ -116,7 +116,7 @@ test("100 quick slider steps give a write per two seconds at most, never one per
     await pagina.waitForFunction(
       (brillo) => {
         const ultima = window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_recuperacion").at(-1);
-        return JSON.parse(new TextDecoder().decode(new Uint8Array(ultima.cuerpo))).panels[0].brightness === brillo;
+        return ultima !== undefined && JSON.parse(new TextDecoder().decode(new Uint8Array(ultima.cuerpo))).panels[0].brightness === brillo;
       },
       Number(await pagina.inputValue(enPanel("A", "brillo"))),
     );
