@@ -95,3 +95,25 @@ export function crearImagenes(recetas) {
     rmSync(carpeta, { recursive: true, force: true });
   }
 }
+
+/** A copy of the bytes with the one at `i` changed. @param {Buffer} bytes @param {number} i */
+export function conByteCambiado(bytes, i) {
+  const copia = Buffer.from(bytes);
+  copia[i] ^= 0x5a;
+  return copia;
+}
+
+/**
+ * A JPEG whose coded picture data is scrambled but still framed as a JPEG:
+ * no byte of it becomes a marker, so the file stays whole to the eye of a
+ * reader of its structure, and only a decoder finds it broken.
+ * @param {Buffer} jpg
+ */
+export function conEntropiaAlterada(jpg) {
+  const copia = Buffer.from(jpg);
+  const barrido = copia.indexOf(Buffer.from([0xff, 0xda]));
+  for (let i = barrido + 40; i < copia.length - 10; i += 3) {
+    if (copia[i] !== 0xff && copia[i - 1] !== 0xff) copia[i] = (copia[i] * 7 + 13) & 0x7f;
+  }
+  return copia;
+}

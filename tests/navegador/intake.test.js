@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { servir, lanzarNavegador, abrirPagina } from "./pagina.js";
 import { enPanel, pngDePrueba, pausa, pedirCierre, sinDialogo } from "./panel-apoyo.js";
-import { crearImagenes } from "./intake-imagenes.js";
+import { conByteCambiado, conEntropiaAlterada, crearImagenes } from "./intake-imagenes.js";
 import { bmp, jpeg, png, pngTransparente, trozoPng } from "../ui/intake/archivos.js";
 
 const TITULO = "No se pudo abrir la imagen";
@@ -22,27 +22,6 @@ const QUE_HACEMOS = "¿Qué hacemos con los marcadores?";
 const HUELLA = pngDePrueba(500, 400);
 const OTRA = pngDePrueba(300, 200);
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
-
-/** A copy of the bytes with the one in the middle changed. */
-function conByteCambiado(bytes, i) {
-  const copia = Buffer.from(bytes);
-  copia[i] ^= 0x5a;
-  return copia;
-}
-
-/**
- * A JPEG whose coded picture data is scrambled but still framed as a JPEG:
- * no byte of it becomes a marker, so the file stays whole to the eye of a
- * reader of its structure, and only a decoder finds it broken.
- */
-function conEntropiaAlterada(jpg) {
-  const copia = Buffer.from(jpg);
-  const barrido = copia.indexOf(Buffer.from([0xff, 0xda]));
-  for (let i = barrido + 40; i < copia.length - 10; i += 3) {
-    if (copia[i] !== 0xff && copia[i - 1] !== 0xff) copia[i] = (copia[i] * 7 + 13) & 0x7f;
-  }
-  return copia;
-}
 
 let servidor, navegador, generadas;
 before(async () => {
