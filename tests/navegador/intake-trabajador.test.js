@@ -41,10 +41,11 @@ test("an intake in the worker gives the picture and identity of the page's own d
     const resultados = await pagina.evaluate(intakeEnPagina, paraLaPagina(casos));
     const cuerpos = await pagina.evaluate(() => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_archivo").map((p) => p.cuerpo));
     comprobarIntake(casos, resultados, cuerpos.map((c) => new Uint8Array(c)));
-    // Each picture that loaded was opened in a worker of its own, and every worker ended with its file.
+    // Each picture that loaded was opened in a worker of its own, and every worker has ended with its
+    // refused file or its replaced picture but the one of the picture that the panel shows.
     assert.ok(empezados >= casos.filter((c) => !c.razon).length, `${empezados} workers`);
-    for (let i = 0; acabados < empezados && i < 100; i++) await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(listo)));
-    assert.equal(acabados, empezados);
+    for (let i = 0; acabados < empezados - 1 && i < 100; i++) await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(listo)));
+    assert.equal(acabados, empezados - 1);
     assert.deepEqual(errores, []);
   });
 });

@@ -1,9 +1,10 @@
 // The intake's worker, one per file, off the page's thread so that the window
-// keeps drawing while a large picture is checked, decoded and digested: it
+// keeps drawing while a large picture is checked, decoded and digested (and
+// kept as long as the picture it made, see apertura.js): it
 // takes the whole file's bytes (handed over) with the type sniffed from its
 // head and the size that head declared, and answers either why the file is
-// refused or the decoded picture's pixels (handed back), its digest and the
-// resolution it declares. Built as its own script, /assets/apertura.js.
+// refused or the decoded picture (handed back), its digest and the resolution
+// it declares. Built as its own script, /assets/apertura.js.
 import { sha256Hex } from "./huella.js";
 import { archivoEntero, medidasDeclaradas, razonMedidas, vaciaDeVerdad } from "./estructura.js";
 import { resolucionDeclarada } from "./resolucion.js";
@@ -37,10 +38,10 @@ async function abrirBytes({ bytes, mime, medidas }) {
 
 /**
  * Decodes and digests a file whose header declared `medidas`, and checks that it
- * is whole, all at once; then reads the decoded picture's pixels. Null when any
- * of them fails or the decode is no real picture of the declared size.
+ * is whole, all at once. Null when any of them fails or the decode is no real
+ * picture of the declared size.
  * @param {Uint8Array<ArrayBuffer>} bytes @param {string} mime @param {Medidas} medidas
- * @returns {Promise<{ ancho: number, alto: number, pixeles: Uint8ClampedArray<ArrayBuffer>, resumen: string } | null>}
+ * @returns {Promise<{ mapa: ImageBitmap, resumen: string } | null>}
  */
 async function abrirEntera(bytes, mime, medidas) {
   const [decodificacion, resumen, entero] = await Promise.allSettled([
@@ -50,15 +51,20 @@ async function abrirEntera(bytes, mime, medidas) {
   ]);
   const mapa = decodificacion.status === "fulfilled" ? decodificacion.value : null;
   try {
-    if (mapa && resumen.status === "fulfilled" && entero.status === "fulfilled" && entero.value && tieneLasMedidas(mapa, medidas, mime)) {
-      const { pixeles, visible } = leerPixeles(mapa);
-      if (visible || (await vaciaDeVerdad(bytes, mime))) return { ancho: mapa.width, alto: mapa.height, pixeles, resumen: resumen.value };
+    if (
+      mapa &&
+      resumen.status === "fulfilled" &&
+      entero.status === "fulfilled" &&
+      entero.value &&
+      tieneLasMedidas(mapa, medidas, mime) &&
+      (muestraAlgo(mapa) || (await vaciaDeVerdad(bytes, mime)))
+    ) {
+      return { mapa, resumen: resumen.value };
     }
   } catch {
     // A picture that cannot even be looked at is told to be damaged.
-  } finally {
-    mapa?.close();
   }
+  mapa?.close();
   return null;
 }
 
@@ -72,35 +78,30 @@ function tieneLasMedidas(mapa, { ancho, alto }, mime) {
   return mime === "image/jpeg" && mapa.width === alto && mapa.height === ancho;
 }
 
-/** Rows of a decoded picture read in one step by `leerPixeles`. */
+/** Rows of a decoded picture looked at in one step by `muestraAlgo`. */
 const FILAS_POR_PASO = 64;
 
 /**
- * The decoded picture's pixels, non-premultiplied RGBA as a 2D canvas reads
- * them, a band of rows at a time (so that no second full copy is made), and
- * whether at least one of them is not fully transparent. Some web views
- * (WebKitGTK among them) do not fail on a file that they cannot decode but
- * hand back a blank picture of the declared size, so a picture with nothing
- * to see is taken only when the file itself holds one. The page gets the
- * pixels, not the bitmap: in WebKitGTK a bitmap made in a worker that has
- * ended comes out blank or black when the page copies it, as the exports do.
+ * Whether a decoded picture has at least one pixel that is not fully
+ * transparent. Some web views (WebKitGTK among them) do not fail on a file
+ * that they cannot decode but hand back a blank picture of the declared size,
+ * so a picture with nothing to see is taken only when the file itself holds
+ * one. The rows are looked at a band at a time, stopping at the first visible
+ * pixel, so a real picture costs one band.
  * @param {ImageBitmap} mapa
  */
-function leerPixeles(mapa) {
+function muestraAlgo(mapa) {
   const { width, height } = mapa;
-  const pixeles = new Uint8ClampedArray(width * height * 4);
   const banda = new OffscreenCanvas(width, Math.min(FILAS_POR_PASO, height));
   const contexto = /** @type {OffscreenCanvasRenderingContext2D} */ (banda.getContext("2d", { willReadFrequently: true }));
-  let visible = false;
   for (let y = 0; y < height; y += banda.height) {
     const filas = Math.min(banda.height, height - y);
     contexto.clearRect(0, 0, width, banda.height);
     contexto.drawImage(mapa, 0, y, width, filas, 0, 0, width, filas);
     const { data } = contexto.getImageData(0, 0, width, filas);
-    if (!visible) for (let i = 3; i < data.length && !visible; i += 4) visible = data[i] !== 0;
-    pixeles.set(data, y * width * 4);
+    for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) return true;
   }
-  return { pixeles, visible };
+  return false;
 }
 
 ambito.addEventListener("message", async (/** @type {MessageEvent<Encargo>} */ { data: encargo }) => {
@@ -111,5 +112,5 @@ ambito.addEventListener("message", async (/** @type {MessageEvent<Encargo>} */ {
   } catch (error) {
     respuesta = { fallo: String(error instanceof Error ? error.message : error) };
   }
-  ambito.postMessage(respuesta, "pixeles" in respuesta ? [respuesta.pixeles.buffer] : []);
+  ambito.postMessage(respuesta, "mapa" in respuesta ? [respuesta.mapa] : []);
 });
