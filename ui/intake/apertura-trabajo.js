@@ -112,5 +112,7 @@ ambito.addEventListener("message", async (/** @type {MessageEvent<Encargo>} */ {
   } catch (error) {
     respuesta = { fallo: String(error instanceof Error ? error.message : error) };
   }
-  ambito.postMessage(respuesta, "mapa" in respuesta ? [respuesta.mapa] : []);
+  // The file's bytes go back with a picture, whose worker stays idle as long as the picture lives and
+  // would hold them until it next collects its garbage; the page's are collected as it runs.
+  ambito.postMessage(respuesta, "mapa" in respuesta ? [respuesta.mapa, encargo.bytes] : []);
 });
