@@ -131,10 +131,12 @@ try {
   rmSync(carpeta, { recursive: true, force: true });
 }
 
-// Pictures too large, refused from their header, the large files above and a
-// fully transparent picture, as the page lives them in each engine: time to the first frame after the
-// message or the decoded picture, and the longest frame gap meanwhile (meta:
-// message within 500 ms, no gap above 100 ms).
+// Pictures too large, refused from their header, the large files above, a
+// fully transparent picture, and two JPEGs that are all structure (ten million
+// empty segments; 511 MiB of fill bytes), as the page lives them in each engine:
+// time to the first frame after the message or the decoded picture, and the
+// longest frame gap meanwhile (meta: message within 500 ms, no gap above two
+// idle frames).
 {
   const { medirEnMotores } = await import("./intake-motores.js");
   const { png, pngTransparente } = await import("../tests/ui/intake/archivos.js");
@@ -145,8 +147,10 @@ try {
     ...crearImagenes(RECETAS),
     // Nothing to see: the whole picture is looked at, and its data inflated to tell it from a failed decode.
     "transparente.png": pngTransparente(4200, 4200),
+    "segmentos.jpg": jpegDeSegmentos(10_000_000),
+    "relleno.jpg": jpegDeRelleno(511 * MB),
   };
-  const avisos = new Set(["enorme.png", "enorme-cortada.png"]);
+  const avisos = new Set(["enorme.png", "enorme-cortada.png", "segmentos.jpg", "relleno.jpg"]);
   for (const { motor, reposo, peorReposo, filas } of await medirEnMotores(outputFiles[0].text, DOCUMENTOS, archivos, avisos, REPETICIONES)) {
     console.log(`${motor}: página trivial en reposo, fotograma ${reposo.toFixed(1)} ms (el más largo ${peorReposo.toFixed(1)} ms)`);
     for (const { nombre, tamano, resultado, ms, hueco, peorHueco } of filas) {
@@ -154,6 +158,22 @@ try {
       console.log(`  ${`${nombre} (${medida})`.padEnd(30)}${ms.toFixed(1).padStart(8)} ms hasta el fotograma; hueco mayor ${hueco.toFixed(1)} ms (peor ${peorHueco.toFixed(1)})   ${resultado}`);
     }
   }
+}
+
+/** A JPEG of `n` empty comment segments and no frame: refused as damaged once every segment is read. */
+function jpegDeSegmentos(n) {
+  const b = Buffer.alloc(4 + 4 * n);
+  b.set([0xff, 0xd8]);
+  for (let i = 2; i < 2 + 4 * n; i += 4) b.set([0xff, 0xfe, 0x00, 0x02], i);
+  b.set([0xff, 0xd9], b.length - 2);
+  return b;
+}
+
+/** A JPEG start followed by nothing but fill bytes, `tamano` bytes in all. */
+function jpegDeRelleno(tamano) {
+  const b = Buffer.alloc(tamano, 0xff);
+  b[1] = 0xd8;
+  return b;
 }
 
 /**

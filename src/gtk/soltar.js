@@ -136,8 +136,15 @@
       this.#entero ??= this.#leer();
       return this.#entero;
     }
+    // Read a piece at a time: the engine copies a Blob's bytes on the page's thread, and a large
+    // file read at once would hold the page (500 MiB, half a second).
     async arrayBuffer() {
-      return (await this.#todo()).arrayBuffer();
+      const entero = await this.#todo();
+      const bytes = new Uint8Array(entero.size);
+      for (let desde = 0; desde < entero.size; desde += BYTES_TROZO) {
+        bytes.set(new Uint8Array(await entero.slice(desde, desde + BYTES_TROZO).arrayBuffer()), desde);
+      }
+      return bytes.buffer;
     }
     async text() {
       return (await this.#todo()).text();

@@ -1,8 +1,8 @@
 // The intake's worker, one per file, off the page's thread so that the window
 // keeps drawing while a large picture is checked, decoded and digested (and
 // kept as long as the picture it made, see apertura.js): it
-// takes the whole file's bytes (handed over) with the type sniffed from its
-// head and the size that head declared, and answers either why the file is
+// takes the file (which it reads) or its bytes (handed over) with the type
+// sniffed from its head and the size that head declared, and answers either why the file is
 // refused or the decoded picture (handed back), its digest and the resolution
 // it declares. Built as its own script, /assets/apertura.js.
 import { sha256Hex } from "./huella.js";
@@ -19,14 +19,27 @@ import { TEXTO_DANADO } from "./apertura.js";
 /** The worker's own scope (the page's types describe a window). */
 const ambito = /** @type {{ postMessage(mensaje: any, transferir?: Transferable[]): void, addEventListener: typeof addEventListener }} */ (/** @type {unknown} */ (self));
 
+/** Bytes of a file read at a time: WebKitGTK copies a Blob's bytes on the page's thread even for a
+ * worker, and a file read whole at once would hold the page (500 MiB, a quarter of a second). */
+const BYTES_POR_LECTURA = 8 * 1024 * 1024;
+
+/** The file's bytes, read a piece at a time. @param {Blob} archivo */
+async function leer(archivo) {
+  const bytes = new Uint8Array(archivo.size);
+  for (let desde = 0; desde < archivo.size; desde += BYTES_POR_LECTURA) {
+    bytes.set(new Uint8Array(await archivo.slice(desde, desde + BYTES_POR_LECTURA).arrayBuffer()), desde);
+  }
+  return bytes.buffer;
+}
+
 /**
  * Opens the whole file: the size its header declares when the head did not
  * hold it, the refusal of a picture too large, then the decode, the digest and
  * the checks that the picture is whole and real.
- * @param {Encargo} encargo
+ * @param {ArrayBuffer} bytes @param {string} mime @param {Medidas | null} medidas
  * @returns {Promise<Respuesta>}
  */
-async function abrirBytes({ bytes, mime, medidas }) {
+async function abrirBytes(bytes, mime, medidas) {
   const datos = new Uint8Array(bytes);
   const declaradas = medidas ?? (await medidasDeclaradas(datos, mime));
   const demasiado = declaradas && razonMedidas(declaradas);
@@ -107,12 +120,15 @@ function muestraAlgo(mapa) {
 ambito.addEventListener("message", async (/** @type {MessageEvent<Encargo>} */ { data: encargo }) => {
   /** @type {Respuesta} */
   let respuesta;
+  /** @type {ArrayBuffer | null} */
+  let bytes = null;
   try {
-    respuesta = await abrirBytes(encargo);
+    bytes = "archivo" in encargo ? await leer(encargo.archivo) : encargo.bytes;
+    respuesta = await abrirBytes(bytes, encargo.mime, encargo.medidas);
   } catch (error) {
-    respuesta = { fallo: String(error instanceof Error ? error.message : error) };
+    respuesta = { fallo: error instanceof Error ? `${error.name}: ${error.message}` : String(error) };
   }
   // The file's bytes go back with a picture, whose worker stays idle as long as the picture lives and
   // would hold them until it next collects its garbage; the page's are collected as it runs.
-  ambito.postMessage(respuesta, "mapa" in respuesta ? [respuesta.mapa, encargo.bytes] : []);
+  ambito.postMessage(respuesta, "mapa" in respuesta && bytes ? [respuesta.mapa, bytes] : []);
 });

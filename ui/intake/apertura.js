@@ -7,8 +7,9 @@
 
 /**
  * @typedef {import("./estructura.js").Medidas} Medidas
- * @typedef {{ bytes: ArrayBuffer, mime: string, medidas: Medidas | null }} Encargo
- *   the whole file, its sniffed type, and the size its head declared (null when the head did not hold it)
+ * @typedef {({ archivo: Blob } | { bytes: ArrayBuffer }) & { mime: string, medidas: Medidas | null }} Encargo
+ *   the file, which the worker reads, or its bytes; its sniffed type, and the size its head declared
+ *   (null when the head did not hold it)
  * @typedef {{ razon: string } | { mapa: ImageBitmap, resumen: string, ppi: number | null } | { fallo: string }} Respuesta
  *   `razon`: why the file is refused, as the user reads it; else the decoded picture, the file's
  *   SHA-256 and its declared resolution; `fallo`: the worker failed in a way no file explains
@@ -20,8 +21,8 @@ const GUION = "/assets/apertura.js";
 export const TEXTO_DANADO = "El archivo está dañado o incompleto.";
 
 /**
- * Opens a file's bytes in a worker of their own; the bytes are handed over and
- * no longer readable here. The picture's `close` ends the worker too. A worker
+ * Opens a file, or its bytes, in a worker of their own; bytes are handed over
+ * and no longer readable here. The picture's `close` ends the worker too. A worker
  * that does not start or fails answers no file: that fails.
  * @param {Encargo} encargo
  * @returns {Promise<{ razon: string } | { mapa: ImageBitmap, resumen: string, ppi: number | null }>}
@@ -44,7 +45,7 @@ export function abrirEnTrabajador(encargo) {
       e.preventDefault();
       terminar(() => falla(new Error(e.message || "El trabajo de apertura del archivo no arrancó")));
     });
-    trabajador.postMessage(encargo, [encargo.bytes]);
+    trabajador.postMessage(encargo, "bytes" in encargo ? [encargo.bytes] : []);
   });
 }
 

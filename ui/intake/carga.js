@@ -69,10 +69,15 @@ export async function abrirImagen(archivo) {
     await avisar(TITULO_CARGA, `${archivo.name}\n${TEXTO_DANADO}`);
     return null;
   }
-  // The whole file is read once here, on the page (a dropped file fetches its rest only in the
-  // page), and its bytes handed to the worker, which checks, decodes and digests them.
-  const bytes = enteraEnLaCabeza ? cabeza.buffer : await archivo.arrayBuffer();
-  const abierta = await abrirEnTrabajador({ bytes, mime, medidas });
+  // The worker checks, decodes and digests the whole file. It reads a file of the engine's own itself;
+  // any other is read here once and its bytes handed over: the host's drop gives files of its own
+  // kind, which fetch their rest from the page (and cannot be handed over whole).
+  const encargo = enteraEnLaCabeza
+    ? { bytes: cabeza.buffer }
+    : Object.getPrototypeOf(archivo) === File.prototype
+      ? { archivo }
+      : { bytes: await archivo.arrayBuffer() };
+  const abierta = await abrirEnTrabajador({ ...encargo, mime, medidas });
   if ("razon" in abierta) {
     await avisar(TITULO_CARGA, `${archivo.name}\n${abierta.razon}`);
     return null;
