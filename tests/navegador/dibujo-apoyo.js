@@ -61,9 +61,19 @@ function escenario(vistas = {}) {
 const debajo = new WeakMap();
 /** A 2D copy of what the GPU last drew on each image canvas. @type {WeakMap<HTMLCanvasElement, OffscreenCanvas>} */
 const copias = new WeakMap();
+/** The canvases whose drawing buffer was cleared, which every drawing of a picture starts with. */
+const borrados = new Set();
+const borrar = WebGL2RenderingContext.prototype.clear;
+WebGL2RenderingContext.prototype.clear = function (mascara) {
+  borrados.add(this.canvas);
+  return borrar.call(this, mascara);
+};
 const dibujarGpu = gpu.PintorGpu.prototype.dibujar;
 gpu.PintorGpu.prototype.dibujar = function (...args) {
+  borrados.delete(this.lienzo);
   dibujarGpu.apply(this, args);
+  // A redraw of what the canvas shows already leaves it as it is: the copy of that stays.
+  if (!borrados.has(this.lienzo)) return;
   const copia = new OffscreenCanvas(this.lienzo.width, this.lienzo.height);
   copia.getContext("2d").drawImage(this.lienzo, 0, 0);
   copias.set(this.lienzo, copia);

@@ -308,6 +308,65 @@ test("the backing store follows the view and the pixel ratio, and is reset only 
   }, { escala: 1.25 });
 });
 
+test("a panel's 2D canvas is drawn again only when what it shows changes, and then at the same frame", async () => {
+  await conPagina(async (pagina) => {
+    const pasos = await pagina.evaluate(async () => {
+      const D = window.__DIBUJO__;
+      const app = D.escenario();
+      const A = app.espacio.estado.paneles.A;
+      A.imagen = await D.imagen(80, 60, D.uniforme([40, 40, 40, 255]));
+      // Every drawing of a panel canvas starts by clearing it.
+      const dibujados = { A: 0, B: 0 };
+      const limpiar = CanvasRenderingContext2D.prototype.clearRect;
+      CanvasRenderingContext2D.prototype.clearRect = function (...args) {
+        if (this.canvas.dataset.panel) dibujados[this.canvas.dataset.panel] += 1;
+        return limpiar.apply(this, args);
+      };
+      const tinta = (id) => {
+        const { width, height } = app.controladores[id].lienzo;
+        const { data } = app.controladores[id].lienzo.getContext("2d").getImageData(0, 0, width, height);
+        let n = 0;
+        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) n++;
+        return n;
+      };
+      const centro = () => D.pixel(app.controladores.A.lienzo, 200, 150)[0];
+      const salida = [];
+      for (const [nombre, cambio] of [
+        ["first", () => {}],
+        ["brightness of A", () => (A.brillo = 200)],
+        ["A's guide on", () => (A.guia.activa = true)],
+        ["A moved", () => (A.pan = { x: 30, y: 10 })],
+        ["A's guide off", () => (A.guia.activa = false)],
+        ["B's view resized", () => (app.controladores.B.vistaActual.ancho = 300)],
+      ]) {
+        const antes = { ...dibujados };
+        cambio();
+        D.dibujo.pintar();
+        await D.cuadro();
+        salida.push({ nombre, A: dibujados.A - antes.A, B: dibujados.B - antes.B, tintaA: tinta("A") > 0, tintaB: tinta("B") > 0, gris: centro() });
+      }
+      return salida;
+    });
+    const [primero, brillo] = pasos;
+    const dibujos = pasos.map(({ nombre, A, B }) => ({ nombre, A, B }));
+    assert.deepEqual(dibujos, [
+      { nombre: "first", A: 1, B: 1 },
+      { nombre: "brightness of A", A: 0, B: 0 },
+      { nombre: "A's guide on", A: 1, B: 0 },
+      { nombre: "A moved", A: 0, B: 0 },
+      { nombre: "A's guide off", A: 1, B: 0 },
+      { nombre: "B's view resized", A: 0, B: 1 },
+    ]);
+    // The print is drawn on the GPU whatever its 2D canvas does: brighter from the second step on.
+    assert.ok(brillo.gris > primero.gris + 20, `gris ${primero.gris} → ${brillo.gris}`);
+    assert.deepEqual(
+      pasos.map((p) => [p.tintaA, p.tintaB]),
+      // A shows its guide while it is on; B, empty, its hint throughout, also after the resize cleared it.
+      [[false, true], [false, true], [true, true], [true, true], [false, true], [false, true]],
+    );
+  });
+});
+
 test("a hidden canvas is not drawn; the visible one is", async () => {
   await conPagina(async (pagina) => {
     const r = await pagina.evaluate(async () => {

@@ -64,23 +64,27 @@ test("the header button switches the loupe, which shows only over a panel with a
   });
 });
 
-test("while the loupe is off, pointer movement requests no redraw", async () => {
+test("pointer movement draws nothing while the loupe is off, and the loupe alone while it is on", async () => {
   await conPagina(async (pagina) => {
     await preparar(pagina);
     const consultas = await pagina.evaluate(async () => {
       const D = window.__DIBUJO__;
       const app = window.__APP__;
-      const antes = app.consultas.B;
+      const desde = () => ({ ...app.consultas });
+      const hasta = (antes) => ({ A: app.consultas.A - antes.A, B: app.consultas.B - antes.B });
+      let antes = desde();
       for (let i = 0; i < 5; i++) D.lupa.cursor(app.espacio.estado.paneles.A, 100 + i, 100, { clientX: 100 + i, clientY: 100 });
       await D.cuadro();
-      const apagada = app.consultas.B - antes;
+      const apagada = hasta(antes);
       D.lupa.alternarLupa();
-      D.lupa.cursor(app.espacio.estado.paneles.A, 100, 100, { clientX: 100, clientY: 100 });
       await D.cuadro();
-      return { apagada, encendida: app.consultas.B - antes };
+      antes = desde();
+      for (let i = 0; i < 5; i++) D.lupa.cursor(app.espacio.estado.paneles.A, 100 + i, 100, { clientX: 100 + i, clientY: 100 });
+      await D.cuadro();
+      return { apagada, encendida: hasta(antes) };
     });
-    // Only a redraw asks for panel B's view: the pointer is over panel A.
-    assert.deepEqual(consultas, { apagada: 0, encendida: 1 });
+    // A redraw of the panels asks for both views; the loupe, over panel A, for A's alone.
+    assert.deepEqual(consultas, { apagada: { A: 0, B: 0 }, encendida: { A: 1, B: 0 } });
   });
 });
 

@@ -2,7 +2,12 @@
 // colour filters, the numbered markers, the guide line and the badges, or the
 // hints of an empty panel. Redraws are requested with `pintar`, and any number
 // of requests within one display frame give one redraw of both panels and the
-// loupe. Every drawing operation restores whatever surface state it changes.
+// loupe; `pintarLupa` asks for the loupe alone. Every drawing operation
+// restores whatever surface state it changes.
+//
+// A panel's 2D canvas (and the pairs' canvas) is drawn first into a recording
+// and put on the canvas only when it differs from what the canvas shows: most
+// steps (a slider, a drag) change the images on the GPU and nothing of it.
 //
 // The images and their markers are drawn by each panel's painter (pintor.js):
 // on screen the GPU's, on a canvas stacked under the panel's 2D canvas, which
@@ -17,6 +22,7 @@ import { elegirPintor } from "./pintor.js";
 import { PINTOR_2D, dibujarCapa, dibujarCapas, dibujarMarcadores } from "./pintor-2d.js";
 import { dibujarAnillos, dibujarLineasPares, zonaLineas } from "./pares.js";
 import { dibujarBarraVista, dibujarHerramienta } from "./escala.js";
+import { Grabacion } from "./grabacion.js";
 import { avisar } from "../dialogos.js";
 
 export { FUENTE_MONO, FUENTE_TEXTO, dibujarCapa, dibujarCapas, dibujarMarcadores };
@@ -52,6 +58,8 @@ export function porcentaje(fraccion) {
 
 /** @type {ContextoDibujo | null} */
 let app = null;
+/** A display frame has been asked for; it redraws both panels and the loupe, or the loupe alone. */
+let fotogramaPedido = false;
 let redibujoPendiente = false;
 /** What runs at the end of each redraw: the loupe, once it has registered. */
 let trasRedibujo = () => {};
@@ -75,13 +83,31 @@ export function alTerminarRedibujo(tarea) {
 
 /** Requests one redraw of both panels and the loupe at the next display frame. */
 export function pintar() {
-  if (redibujoPendiente) return;
   redibujoPendiente = true;
-  requestAnimationFrame(redibujar);
+  pedirFotograma();
+}
+
+/**
+ * Requests the loupe's update alone at the next display frame: the pointer
+ * moved, and nothing the panels show changed with it.
+ */
+export function pintarLupa() {
+  pedirFotograma();
+}
+
+function pedirFotograma() {
+  if (fotogramaPedido) return;
+  fotogramaPedido = true;
+  requestAnimationFrame(() => {
+    fotogramaPedido = false;
+    const todo = redibujoPendiente;
+    redibujoPendiente = false;
+    if (todo) redibujar();
+    else terminarRedibujo();
+  });
 }
 
 function redibujar() {
-  redibujoPendiente = false;
   const razon = window.devicePixelRatio || 1;
   const { estado } = app.espacio;
   const cargadas = IDS_PANELES.map((id) => estado.paneles[id].imagen);
@@ -91,30 +117,92 @@ function redibujar() {
     const vista = controlador.vista();
     if (vista.ancho === 0 || vista.alto === 0) continue;
     const lienzo = controlador.lienzo;
-    const ancho = Math.round(vista.ancho * razon);
-    const alto = Math.round(vista.alto * razon);
-    if (lienzo.width !== ancho || lienzo.height !== alto) {
-      lienzo.width = ancho;
-      lienzo.height = alto;
-    }
+    medirLienzo(lienzo, Math.round(vista.ancho * razon), Math.round(vista.alto * razon));
     const superficie = lienzo.getContext("2d");
-    superficie.setTransform(razon, 0, 0, razon, 0, 0);
-    try {
-      dibujarPanel(superficie, estado, estado.paneles[id], vista, pintorDePanel(id), razon);
-    } catch (error) {
-      sinMemoria(estado.paneles[id].imagen, error);
-      superficie.clearRect(0, 0, vista.ancho, vista.alto);
+    const pintor = pintorDePanel(id);
+    const panel = estado.paneles[id];
+    if (pintor.en2d(capasVisibles(estado, id, vista))) {
+      // The prints themselves are drawn on this canvas: drawn anew every time.
+      mostrado.delete(lienzo);
+      superficie.setTransform(razon, 0, 0, razon, 0, 0);
+      dibujarLienzo(superficie, estado, panel, vista, pintor, razon);
+    } else {
+      const grabacion = new Grabacion(superficie);
+      grabacion.superficie.setTransform(razon, 0, 0, razon, 0, 0);
+      dibujarLienzo(grabacion.superficie, estado, panel, vista, pintor, razon);
+      mostrar(lienzo, grabacion);
     }
-    if (estado.pares) dibujarAnillos(superficie, estado, capasVisibles(estado, id, vista), app.espacio.parResaltado);
-    dibujarBarraVista(superficie, estado, id, vista);
-    dibujarHerramienta(superficie, estado, id, vista, app.espacio.herramientas[id]);
   }
   if (app.lienzoPares && !app.lienzoPares.hidden) dibujarLineas(app.lienzoPares, razon);
+  terminarRedibujo();
+}
+
+function terminarRedibujo() {
   try {
     trasRedibujo();
   } catch (error) {
     sinMemoria(LUPA, error);
   }
+}
+
+/**
+ * What each 2D canvas drawn from a recording shows now; a canvas absent here
+ * (resized, lost, or last drawn directly) is drawn at its next redraw.
+ * @type {WeakMap<HTMLCanvasElement, Grabacion>}
+ */
+const mostrado = new WeakMap();
+/** The canvases whose return from a lost context is watched. @type {WeakSet<HTMLCanvasElement>} */
+const vigilados = new WeakSet();
+
+/**
+ * Sets a canvas's backing store to W × H device pixels where it differs, which
+ * clears it.
+ * @param {HTMLCanvasElement} lienzo @param {number} ancho @param {number} alto
+ */
+function medirLienzo(lienzo, ancho, alto) {
+  if (lienzo.width === ancho && lienzo.height === alto) return;
+  lienzo.width = ancho;
+  lienzo.height = alto;
+  mostrado.delete(lienzo);
+}
+
+/**
+ * Draws a recording on its canvas unless the canvas already shows the same
+ * drawing: then nothing on it is touched, and the engine has nothing of it to
+ * take again.
+ * @param {HTMLCanvasElement} lienzo @param {Grabacion} grabacion
+ */
+function mostrar(lienzo, grabacion) {
+  if (grabacion.igualA(mostrado.get(lienzo) ?? null)) return;
+  grabacion.reproducir();
+  mostrado.set(lienzo, grabacion);
+  if (vigilados.has(lienzo)) return;
+  vigilados.add(lienzo);
+  // A 2D canvas whose context the engine took back comes back blank.
+  lienzo.addEventListener("contextrestored", () => {
+    mostrado.delete(lienzo);
+    pintar();
+  });
+}
+
+/**
+ * Everything of a panel's 2D canvas: the panel itself (`dibujarPanel`, the
+ * prints by the GPU's painter on the canvas under it), a panel whose print
+ * could not be drawn left empty; the pairs' rings, the scale bar and the tool's marks.
+ * @param {Superficie} superficie @param {EstadoComparacion} estado @param {Panel} panel @param {Vista} vista
+ * @param {Pintor} pintor @param {number} razon
+ */
+function dibujarLienzo(superficie, estado, panel, vista, pintor, razon) {
+  try {
+    dibujarPanel(superficie, estado, panel, vista, pintor, razon);
+  } catch (error) {
+    sinMemoria(panel.imagen, error);
+    superficie.clearRect(0, 0, vista.ancho, vista.alto);
+  }
+  const id = panel.id;
+  if (estado.pares) dibujarAnillos(superficie, estado, capasVisibles(estado, id, vista), app.espacio.parResaltado);
+  dibujarBarraVista(superficie, estado, id, vista);
+  dibujarHerramienta(superficie, estado, id, vista, app.espacio.herramientas[id]);
 }
 
 /** Stands for the loupe among the pictures that could not be shown. */
@@ -144,13 +232,9 @@ function sinMemoria(cual, error) {
  */
 function dibujarLineas(lienzo, razon) {
   const { estado } = app.espacio;
-  const ancho = Math.round(lienzo.clientWidth * razon);
-  const alto = Math.round(lienzo.clientHeight * razon);
-  if (lienzo.width !== ancho || lienzo.height !== alto) {
-    lienzo.width = ancho;
-    lienzo.height = alto;
-  }
-  const superficie = lienzo.getContext("2d");
+  medirLienzo(lienzo, Math.round(lienzo.clientWidth * razon), Math.round(lienzo.clientHeight * razon));
+  const grabacion = new Grabacion(lienzo.getContext("2d"));
+  const superficie = grabacion.superficie;
   superficie.setTransform(1, 0, 0, 1, 0, 0);
   superficie.clearRect(0, 0, lienzo.width, lienzo.height);
   superficie.setTransform(razon, 0, 0, razon, 0, 0);
@@ -163,6 +247,7 @@ function dibujarLineas(lienzo, razon) {
     return { caja, par: capa && { capa, x: caja.x, y: caja.y, escala: 1 } };
   });
   if (a.par && b.par) dibujarLineasPares(superficie, a.par, b.par, zonaLineas(a.caja, b.caja));
+  mostrar(lienzo, grabacion);
 }
 
 /**

@@ -6,9 +6,11 @@
 // brightness, contrast, grayscale and inversion are computed per pixel by the
 // fragment shader. On the panels the layers' numbered markers are drawn over
 // the images in the same pass, as the 2D drawing of markers lays them
-// (MarcadoresGpu, in marcadores-gpu.js). Nothing but the textures, and the
-// storage they are drawn from, is kept between frames. While the context is
-// lost the 2D painter draws in its place, on the panel's 2D canvas.
+// (MarcadoresGpu, in marcadores-gpu.js). Nothing but the textures, the
+// storage they are drawn from, and what the canvas was last drawn with (a
+// redraw with the same layers, uniforms and markers leaves the canvas as it
+// is) is kept between frames. While the context is lost the 2D painter draws
+// in its place, on the panel's 2D canvas.
 //
 // The shader works on the sRGB-encoded, non-premultiplied channel values, as
 // the 2D colour filter does. The textures hold premultiplied values, as a 2D
@@ -32,6 +34,11 @@ import { compilar } from "./programa-gl.js";
  *   origenX: number, origenY: number, anchoTextura: number, altoTextura: number }} Tesela
  *   the image pixels x..x+ancho, y..y+alto drawn from a texture that starts at
  *   (origenX, origenY) of the image and has a margin around them
+ * @typedef {{ teselas: Tesela[], aRecorte: number[], ancho: number, alto: number, borde: number,
+ *   filtro: number[], opacidad: number, tinte: number[], cian: boolean }} PasoCapa
+ *   one layer's drawing: its tiles, the matrix from image pixels to clip space (3 × 3, by
+ *   columns), the image's size, how far its quads reach beyond its edges (image pixels),
+ *   brightness, contrast, grayscale and inversion (1 or 0), opacity, tint
  */
 
 /** The channels of each tint of the colour view. */
@@ -182,6 +189,7 @@ export class PintorGpu {
       this.perdido = true;
       this.texturas.clear();
       this.destinoLupa = null;
+      this.mostrado = null;
     });
     lienzo.addEventListener("webglcontextrestored", () => {
       this.perdido = false;
@@ -218,6 +226,8 @@ export class PintorGpu {
     this.maximo = gl.getParameter(gl.MAX_TEXTURE_SIZE);
     /** The loupe's off-screen target, made at its first use. @type {{ lado: number, marco: WebGLFramebuffer, textura: WebGLTexture } | null} */
     this.destinoLupa = null;
+    /** What the canvas shows, as it was drawn; null while that is not known. @type {{ capas: PasoCapa[], marcadores: ArrayBuffer | null, razon: number } | null} */
+    this.mostrado = null;
     this.marcadores = new MarcadoresGpu(gl, cuadrado);
   }
 
@@ -234,6 +244,15 @@ export class PintorGpu {
   }
 
   /**
+   * Whether these layers are drawn by the 2D painter on the panel's 2D canvas:
+   * while the context is lost, or where a print cannot be held on the GPU.
+   * @param {Capa[]} lista
+   */
+  en2d(lista) {
+    return this.perdido || this.sinSitio(lista);
+  }
+
+  /**
    * Draws the layers on the canvas, then their markers, whose backing store
    * becomes round(view × ratio) device pixels, set only when it differs; where
    * nothing is drawn it is transparent. While the context is lost the 2D
@@ -247,22 +266,42 @@ export class PintorGpu {
     if (this.lienzo.width !== ancho || this.lienzo.height !== alto) {
       this.lienzo.width = ancho;
       this.lienzo.height = alto;
+      this.mostrado = null;
     }
     if (this.perdido) {
       PINTOR_2D.dibujar(lista, vista, razon, superficie);
       return;
     }
     const gl = this.gl;
+    if (this.sinSitio(lista)) {
+      this.mostrado = null;
+      this.limpiar(ancho, alto);
+      PINTOR_2D.dibujar(lista, vista, razon, superficie);
+      return;
+    }
+    // The same commands as the picture on screen was drawn with draw the same
+    // picture: the canvas is left as it is, and the engine has nothing new of it
+    // to compose (a step on the other panel, a step of a control that changes
+    // nothing here).
+    const dibujo = {
+      capas: this.planCapas(lista, [razon, 0, 0, razon, 0, 0], ancho, alto, false),
+      marcadores: this.marcadores.instancias(lista),
+      razon,
+    };
+    if (this.mostrado && iguales(dibujo, this.mostrado)) return;
+    this.mostrado = dibujo;
+    this.limpiar(ancho, alto);
+    this.capas(dibujo.capas);
+    this.marcadores.dibujar(dibujo.marcadores, razon, ancho, alto);
+  }
+
+  /** Clears the canvas's drawing buffer of W × H device pixels to transparent. @param {number} ancho @param {number} alto */
+  limpiar(ancho, alto) {
+    const gl = this.gl;
     gl.bindFramebuffer(gl.FRAMEBUFFER, null);
     gl.viewport(0, 0, ancho, alto);
     gl.clearColor(0, 0, 0, 0);
     gl.clear(gl.COLOR_BUFFER_BIT);
-    if (this.sinSitio(lista)) {
-      PINTOR_2D.dibujar(lista, vista, razon, superficie);
-      return;
-    }
-    this.capas(lista, [razon, 0, 0, razon, 0, 0], ancho, alto, false);
-    this.marcadores.dibujar(lista, razon, ancho, alto);
   }
 
   /**
@@ -316,7 +355,7 @@ export class PintorGpu {
     gl.viewport(0, 0, lado, lado);
     gl.clearColor(suelo[0], suelo[1], suelo[2], 1);
     gl.clear(gl.COLOR_BUFFER_BIT);
-    this.capas(lista, aDispositivo, lado, lado, true);
+    this.capas(this.planCapas(lista, aDispositivo, lado, lado, true));
     const pixeles = new Uint8ClampedArray(lado * lado * BYTES_POR_PIXEL);
     gl.readPixels(0, 0, lado, lado, gl.RGBA, gl.UNSIGNED_BYTE, pixeles);
     gl.bindFramebuffer(gl.FRAMEBUFFER, null);
@@ -324,38 +363,64 @@ export class PintorGpu {
   }
 
   /**
-   * Each layer's tiles, filtered and blended in order, onto the bound target of W × H device pixels.
+   * What drawing each layer takes, in order: its tiles, the uniforms of its
+   * placement and filter, and whether it is drawn into green and blue only.
    * @param {Capa[]} lista @param {Afin} aDispositivo layout pixels to device pixels
-   * @param {number} ancho @param {number} alto @param {boolean} filasDesdeArriba the target is read back, top row first
+   * @param {number} ancho @param {number} alto the target's size, device pixels
+   * @param {boolean} filasDesdeArriba the target is read back, top row first
+   * @returns {PasoCapa[]}
    */
-  capas(lista, aDispositivo, ancho, alto, filasDesdeArriba) {
-    const gl = this.gl;
+  planCapas(lista, aDispositivo, ancho, alto, filasDesdeArriba) {
     const sentido = filasDesdeArriba ? 1 : -1;
     /** @type {Afin} */
     const aRecorte = [2 / ancho, 0, 0, (2 * sentido) / alto, -1, -sentido];
-    gl.useProgram(this.programa);
-    gl.bindVertexArray(this.vertices);
+    /** @type {PasoCapa[]} */
+    const plan = [];
     for (const capa of lista) {
       const teselas = this.teselas(capa.imagen);
       if (!teselas) continue;
       const aPixeles = componer(aDispositivo, afinCapa(capa));
       const m = componer(aRecorte, aPixeles);
-      gl.uniformMatrix3fv(this.u.aRecorte, false, [m[0], m[1], 0, m[2], m[3], 0, m[4], m[5], 1]);
       const { ancho: w, alto: h } = capa.imagen;
-      gl.uniform2f(this.u.tamano, w, h);
-      // Two device pixels beyond the image's edges, in image pixels.
-      const borde = 2 / Math.sqrt(Math.abs(aPixeles[0] * aPixeles[3] - aPixeles[1] * aPixeles[2]));
       const f = coeficientesFiltro(capa.panel);
-      gl.uniform1f(this.u.brillo, f.brillo);
-      gl.uniform1f(this.u.contraste, f.contraste);
-      gl.uniform1f(this.u.grises, f.grises);
-      gl.uniform1i(this.u.invertir, f.invertir ? 1 : 0);
-      // In the colour view each print is drawn whole into its own channels: the
-      // base into red (its green and blue 0), then the top into green and blue only.
-      gl.uniform1f(this.u.opacidad, capa.tinte ? 1 : capa.opacidad);
-      gl.uniform3fv(this.u.tinte, TINTES[capa.tinte ?? "ninguno"]);
-      if (capa.tinte === "cian") gl.colorMask(false, true, true, true);
-      for (const t of teselas) {
+      plan.push({
+        teselas,
+        aRecorte: [m[0], m[1], 0, m[2], m[3], 0, m[4], m[5], 1],
+        ancho: w,
+        alto: h,
+        // Two device pixels beyond the image's edges, in image pixels.
+        borde: 2 / Math.sqrt(Math.abs(aPixeles[0] * aPixeles[3] - aPixeles[1] * aPixeles[2])),
+        filtro: [f.brillo, f.contraste, f.grises, f.invertir ? 1 : 0],
+        // In the colour view each print is drawn whole into its own channels: the
+        // base into red (its green and blue 0), then the top into green and blue only.
+        opacidad: capa.tinte ? 1 : capa.opacidad,
+        tinte: TINTES[capa.tinte ?? "ninguno"],
+        cian: capa.tinte === "cian",
+      });
+    }
+    return plan;
+  }
+
+  /**
+   * Each layer's tiles, filtered and blended in order, onto the bound target.
+   * @param {PasoCapa[]} plan
+   */
+  capas(plan) {
+    const gl = this.gl;
+    gl.useProgram(this.programa);
+    gl.bindVertexArray(this.vertices);
+    for (const paso of plan) {
+      const { ancho: w, alto: h, borde } = paso;
+      gl.uniformMatrix3fv(this.u.aRecorte, false, paso.aRecorte);
+      gl.uniform2f(this.u.tamano, w, h);
+      gl.uniform1f(this.u.brillo, paso.filtro[0]);
+      gl.uniform1f(this.u.contraste, paso.filtro[1]);
+      gl.uniform1f(this.u.grises, paso.filtro[2]);
+      gl.uniform1i(this.u.invertir, paso.filtro[3]);
+      gl.uniform1f(this.u.opacidad, paso.opacidad);
+      gl.uniform3fv(this.u.tinte, paso.tinte);
+      if (paso.cian) gl.colorMask(false, true, true, true);
+      for (const t of paso.teselas) {
         gl.bindTexture(gl.TEXTURE_2D, t.textura);
         const x0 = t.x === 0 ? -borde : t.x;
         const y0 = t.y === 0 ? -borde : t.y;
@@ -417,6 +482,29 @@ export class PintorGpu {
   sinSitio(lista) {
     return lista.some((c) => this.teselas(c.imagen) === null && this.sinMemoria.has(c.imagen));
   }
+}
+
+/**
+ * Whether two drawings are the same: numbers, texts and flags alike, lists
+ * and plain records alike member by member, the bytes of buffers alike, and
+ * anything else (a texture, a tile list) the same object.
+ * @param {unknown} a @param {unknown} b
+ * @returns {boolean}
+ */
+function iguales(a, b) {
+  if (Object.is(a, b)) return true;
+  if (a instanceof ArrayBuffer && b instanceof ArrayBuffer) {
+    if (a.byteLength !== b.byteLength) return false;
+    const x = new Uint32Array(a);
+    const y = new Uint32Array(b);
+    return x.every((v, i) => v === y[i]);
+  }
+  if (Array.isArray(a)) return Array.isArray(b) && a.length === b.length && a.every((v, i) => iguales(v, b[i]));
+  if (a && b && Object.getPrototypeOf(a) === Object.prototype && Object.getPrototypeOf(b) === Object.prototype) {
+    const claves = Object.keys(a);
+    return claves.length === Object.keys(b).length && claves.every((k) => iguales(a[k], b[k]));
+  }
+  return false;
 }
 
 /**

@@ -5,7 +5,7 @@
 // picture is drawn by the painter of the panel under the pointer (on the GPU,
 // from the textures that panel draws from, read back onto the loupe's canvas).
 import { capasVisibles } from "./geometria.js";
-import { alTerminarRedibujo, pintar, pintorDePanel } from "./dibujo.js";
+import { alTerminarRedibujo, pintarLupa, pintorDePanel } from "./dibujo.js";
 
 /**
  * @typedef {import("../model/estado.js").EstadoComparacion} EstadoComparacion
@@ -44,13 +44,14 @@ export function prepararLupa(contexto) {
 
 /**
  * The pointer moved over a panel's canvas (also during a drag). Only while the
- * loupe is on does this ask for a redraw.
+ * loupe is on does this ask for the loupe to be drawn again; a drag's own
+ * change redraws the panels.
  * @param {Panel} panel @param {number} x @param {number} y position on the canvas, layout pixels
  * @param {{ clientX: number, clientY: number }} evento
  */
 export function cursor(panel, x, y, evento) {
   ultimoPuntero = { panel, x, y, cx: evento.clientX, cy: evento.clientY };
-  if (lupaActiva) pintar();
+  if (lupaActiva) pintarLupa();
 }
 
 /** The pointer left a panel's canvas. */

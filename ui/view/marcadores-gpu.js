@@ -221,13 +221,14 @@ export class MarcadoresGpu {
   }
 
   /**
-   * Every layer's markers, in order, over what the canvas of W × H device pixels holds.
-   * @param {Capa[]} lista @param {number} razon device pixels per layout pixel @param {number} ancho @param {number} alto
+   * The data of every layer's markers, in order: each one's point on the
+   * canvas (layout pixels), colour, alpha and number; null without markers.
+   * @param {Capa[]} lista
+   * @returns {ArrayBuffer | null}
    */
-  dibujar(lista, razon, ancho, alto) {
+  instancias(lista) {
     const total = lista.reduce((n, capa) => n + capa.panel.marcadores.length, 0);
-    if (total === 0) return;
-    const gl = this.gl;
+    if (total === 0) return null;
     const bytes = new ArrayBuffer(total * DATOS_MARCADOR * 4);
     const reales = new Float32Array(bytes);
     const enteros = new Uint32Array(bytes);
@@ -241,6 +242,17 @@ export class MarcadoresGpu {
         k += DATOS_MARCADOR;
       });
     }
+    return bytes;
+  }
+
+  /**
+   * Draws markers from their data (`instancias`), in order, over what the canvas of W × H device pixels holds.
+   * @param {ArrayBuffer | null} bytes @param {number} razon device pixels per layout pixel @param {number} ancho @param {number} alto
+   */
+  dibujar(bytes, razon, ancho, alto) {
+    if (!bytes) return;
+    const total = bytes.byteLength / (DATOS_MARCADOR * 4);
+    const gl = this.gl;
     const atlas = this.cifras(razon);
     gl.useProgram(this.programa);
     gl.bindVertexArray(this.vertices);

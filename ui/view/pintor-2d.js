@@ -17,6 +17,10 @@ export const PINTOR_2D = Object.freeze({
   // The filtered copies are kept and let go by the filter's own cache.
   conservar() {},
 
+  en2d() {
+    return true;
+  },
+
   dibujar(lista, _vista, _razon, superficie) {
     dibujarCapas(superficie, lista, true);
   },

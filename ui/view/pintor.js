@@ -13,10 +13,12 @@ import { PINTOR_2D } from "./pintor-2d.js";
  * @typedef {CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D} Superficie
  * @typedef {{
  *   conservar(imagenes: (ImagenCargada | null)[]): void,
+ *   en2d(lista: Capa[]): boolean,
  *   dibujar(lista: Capa[], vista: Vista, razon: number, superficie: Superficie): void,
  *   lupa(superficie: Superficie, lista: Capa[], aLupa: Afin, lado: number, razon: number, fondo: string): void,
  * }} Pintor
  *   `conservar` keeps what the painter holds for the listed prints and lets go of the rest;
+ *   `en2d` tells whether `dibujar` would draw these layers on the 2D surface it is given;
  *   `dibujar` draws a view's layers and then their markers: the GPU's on the image canvas
  *   under `superficie`, the 2D painter's on `superficie` itself, the panel's 2D canvas
  *   with its layout-pixel transform (`razon` device pixels per layout pixel);
