@@ -15,6 +15,10 @@
 //
 //   node bench/dibujo.mjs [repeticiones]
 //
+// Each step's figure is its median; beside it, the share of its steps that
+// took more than 1.5 trivial frames (a step either makes the next frame or
+// takes two, so the median alone flips between the two with the machine's load).
+//
 // LADOS="[2000]" measures other sizes. The figures are split into the input
 // event's handler (the synchronisation of every control and list), the frame
 // callback that redraws the panels and the loupe, and the rest of the frame.
@@ -225,7 +229,7 @@ async function medirPagina({ lado, marcadores, repeticiones }) {
       }
       terminar?.();
       await fotograma();
-      cifras[nombre] = { ms: medio(tiempos.slice(1)), manejo: medio(manejo.slice(1)), redibujo: medio(redibujo.slice(1)) };
+      cifras[nombre] = { ms: medio(tiempos.slice(1)), tiempos: tiempos.slice(1), manejo: medio(manejo.slice(1)), redibujo: medio(redibujo.slice(1)) };
     }
     return cifras;
   };
@@ -283,7 +287,8 @@ for (const motor of motores) {
       const c = fila.cifras[k];
       if (c === undefined) return "—".padStart(22);
       const veces = c.ms / f;
-      return `${c.ms.toFixed(1)} (${veces.toFixed(2)}${veces <= OBJETIVO ? " " : "!"})`.padStart(22);
+      const sobre = c.tiempos.filter((t) => t > OBJETIVO * f).length / c.tiempos.length;
+      return `${c.ms.toFixed(1)} (${veces.toFixed(2)}${veces <= OBJETIVO ? " " : "!"}) ${(100 * sobre).toFixed(0).padStart(3)}%`.padStart(22);
     });
     console.log(`${titulo.padEnd(38)}${celdas.join("")}`);
     const partes = columnas.map((k) => {
