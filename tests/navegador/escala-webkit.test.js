@@ -24,7 +24,7 @@ test("WebKitGTK: the scale bar on the sheet and on the enhanced image is as long
     seccion.querySelector('input[type="number"]').value = "1016";
     [...seccion.querySelectorAll("button")].find((b) => b.textContent === "Aplicar").click();
     [...document.querySelectorAll("dialog[open] button")].find((b) => b.textContent === "Cerrar").click();
-    await p.esperar(() => !document.querySelector("dialog[open]"));
+    await p.esperar(() => !document.querySelector("dialog"));
     const lienzo = document.querySelector('#panel-A [data-parte="lienzo"]');
     const vista = { ancho: lienzo.clientWidth, alto: lienzo.clientHeight };
     document.getElementById("exportar-png").click();

@@ -3,7 +3,7 @@
 // host, decoded in Node.
 import { createHash } from "node:crypto";
 import { codificar, decodificar, pixel, textos } from "../ui/export/png.js";
-import { enPanel } from "./panel-apoyo.js";
+import { enPanel, sinDialogo } from "./panel-apoyo.js";
 
 export const ROJO = [220, 30, 40];
 export const VERDE = [20, 200, 60];
@@ -116,5 +116,5 @@ export async function importarMarcadores(pagina, paneles) {
   });
   await pagina.waitForFunction(() => document.querySelector("dialog[open] h2")?.textContent === "Marcadores importados");
   await pagina.keyboard.press("Enter");
-  await pagina.waitForSelector("dialog[open]", { state: "detached" });
+  await sinDialogo(pagina);
 }

@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
-import { cajaLienzo, enPanel } from "./panel-apoyo.js";
+import { cajaLienzo, enPanel, sinDialogo } from "./panel-apoyo.js";
 import {
   AMARILLO, AZUL, ROJO, VERDE, cargarPng, colorCerca, cuadrantes, deslizar, exportar, importarMarcadores, rgba, sha256,
 } from "./exportar-apoyo.js";
@@ -67,7 +67,7 @@ test("side by side: both boxes, the view of each panel replayed where the screen
   await pagina.waitForSelector("dialog[open]");
   await pagina.keyboard.type("delta");
   await pagina.keyboard.press("Enter");
-  await pagina.waitForSelector("dialog[open]", { state: "detached" });
+  await sinDialogo(pagina);
 
   await grabarTextos(pagina);
   const antes = Date.now();

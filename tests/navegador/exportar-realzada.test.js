@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
-import { enPanel, tituloDialogo } from "./panel-apoyo.js";
+import { enPanel, sinDialogo, tituloDialogo } from "./panel-apoyo.js";
 import {
   AMARILLO, AZUL, ROJO, VERDE, cargarPng, colorCerca, cuadrantes, deslizar, exportar, guardados, importarMarcadores, sha256,
 } from "./exportar-apoyo.js";
@@ -177,7 +177,7 @@ test("a panel without an image says so and saves nothing, also when it only expe
     assert.equal(await tituloDialogo(pagina), "Falta la huella");
     assert.equal(await pagina.textContent("dialog[open] p"), `Primero cargue una huella en la Muestra ${id}.`);
     await pagina.keyboard.press("Enter");
-    await pagina.waitForSelector("dialog[open]", { state: "detached" });
+    await sinDialogo(pagina);
   }
   assert.equal(await guardados(pagina), 0);
   assert.deepEqual(errores, []);

@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
-import { cargarImagen, enPanel } from "./panel-apoyo.js";
+import { cargarImagen, enPanel, sinDialogo } from "./panel-apoyo.js";
 
 prepararNavegador();
 
@@ -69,7 +69,7 @@ test("a print the GPU cannot hold is drawn with the 2D painter; with no room the
     const aviso = await pagina.evaluate(() => [...document.querySelectorAll("dialog[open] p")].map((p) => p.textContent));
     assert.deepEqual(aviso, ["No hay memoria suficiente para mostrar la imagen."]);
     await pagina.locator("dialog[open] button", { hasText: "Entendido" }).click();
-    await pagina.waitForSelector("dialog[open]", { state: "detached" });
+    await sinDialogo(pagina);
     // Once only; the panel keeps its print and its settings.
     await pagina.focus(enPanel("A", "brillo"));
     await pagina.keyboard.press("ArrowRight");

@@ -110,7 +110,13 @@ export function fichas(pagina, id) {
 }
 
 export const esperarDialogo = (pagina) => pagina.waitForSelector("dialog[open]");
-export const sinDialogo = (pagina) => pagina.waitForSelector("dialog[open]", { state: "detached" });
+/**
+ * Waits until every dialog has closed and its request has completed: a dialog
+ * loses its open attribute as it closes but stays in the document until its
+ * close event, which removes it and hands its answer on, so a dialog merely
+ * not open may not have done what its answer asks yet.
+ */
+export const sinDialogo = (pagina) => pagina.waitForSelector("dialog", { state: "detached" });
 export const pausa = (pagina, ms = 100) => pagina.evaluate((t) => new Promise((listo) => setTimeout(listo, t)), ms);
 
 /** The host requests the page has made for one operation. */

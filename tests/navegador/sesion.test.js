@@ -366,7 +366,7 @@ test("a saved session opened again restores what was saved", () =>
     Object.assign(documento.overlay, { alpha: 0.37, offsetX: -3.25 });
     await elegirSesion(pagina, documento);
     await esperarCaso(pagina, "EXP-6");
-    await pagina.waitForFunction(() => !document.querySelector("dialog[open]"));
+    await pagina.waitForFunction(() => !document.querySelector("dialog"));
     const reabierta = await sesionActual(pagina);
     delete documento.metadata.exportedAt;
     documento.panels[0].markers[0].color = "#abcdef";
