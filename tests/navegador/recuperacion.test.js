@@ -102,6 +102,26 @@ test("unsaved work reaches the host as the session document; a saved session del
     assert.equal(await pedirCierre(pagina), "cerrada");
   }));
 
+test("a print loaded over unsaved work is named by the record, though the flag was set already", () =>
+  conPagina(async (pagina) => {
+    await cargarImagen(pagina, "A", HUELLA);
+    await pagina.fill("#caso", "Folio 9");
+    await pagina.waitForFunction(() => window.__REGISTRO__.pedidos.some((p) => p.operacion === "guardar_recuperacion"));
+    const otra = { nombre: "otra.png", ancho: 160, alto: 90 };
+    await cargarImagen(pagina, "A", otra);
+    const sha = createHash("sha256").update(pngDePrueba(otra.ancho, otra.alto)).digest("hex");
+    await pagina.waitForFunction(
+      (sha) =>
+        window.__REGISTRO__.pedidos
+          .filter((p) => p.operacion === "guardar_recuperacion")
+          .some((p) => JSON.parse(new TextDecoder().decode(new Uint8Array(p.cuerpo))).panels[0].sha256 === sha),
+      sha,
+    );
+    const ultima = JSON.parse((await escrituras(pagina)).at(-1));
+    assert.equal(ultima.panels[0].fileName, otra.nombre);
+    assert.equal(ultima.metadata.caseId, "Folio 9");
+  }));
+
 test("100 quick slider steps give a write per two seconds at most, never one per step", () =>
   conPagina(async (pagina) => {
     // A loaded print alone is no change: nothing is written before the steps.

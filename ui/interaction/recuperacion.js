@@ -79,6 +79,15 @@ export class RegistroRecuperacion {
     });
   }
 
+  /**
+   * The window shows the workspace anew. While there are unsaved changes the
+   * record follows it, also where the flag was already set and stays so (a
+   * print loaded over unsaved work changes what a session would name).
+   */
+  alMostrar() {
+    if (this.espacio.hayCambios) this.cambio();
+  }
+
   /** Nothing is left to keep: a planned write is dropped and the record deleted. */
   limpio() {
     this.pendiente = false;
@@ -138,8 +147,8 @@ function tomarTrabajo(app, registro, leida, alDia) {
   Object.assign(app.espacio.caso, leida.metadatos);
   aplicarSesion(app.espacio.estado, leida);
   app.espacio.hayCambios = true;
-  if (alDia) registro.alDia();
   app.sincronizarVista();
+  if (alDia) registro.alDia();
 }
 
 /** The moment the record was written, from its document; null when it names none. @param {string} documento */

@@ -352,7 +352,10 @@ export function iniciar() {
   // Follows every change from the first one on.
   const registro = new RegistroRecuperacion(espacio);
   const app = /** @type {App} */ ({ espacio, controladores: {}, lienzoPares: elemento("lienzo-pares") });
-  app.sincronizarVista = () => sincronizarVista(app);
+  app.sincronizarVista = () => {
+    sincronizarVista(app);
+    registro.alMostrar();
+  };
   app.acciones = crearAcciones(app);
   prepararDibujo(app);
   prepararLupa(app);
