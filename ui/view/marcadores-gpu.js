@@ -77,6 +77,8 @@ uniform sampler2D atlas;
 uniform int celda;
 uniform int orilla;
 uniform int baseAtlas;
+// The atlas rows that hold any ink, first and one past the last: elsewhere every digit covers nothing.
+uniform ivec2 filasTinta;
 uniform vec3 contorno;
 uniform vec3 colorNumero;
 in vec2 lugar;
@@ -130,7 +132,7 @@ vec4 sobre(vec4 abajo, vec3 c, float a) {
 float texto() {
   ivec2 pixel = ivec2(gl_FragCoord.x, alto - gl_FragCoord.y);
   int fila = pixel.y - base + baseAtlas;
-  if (fila < 0 || fila >= textureSize(atlas, 0).y) return 0.0;
+  if (fila < filasTinta.x || fila >= filasTinta.y) return 0.0;
   uint potencia = 1u;
   while (cifras / potencia >= 10u) potencia *= 10u;
   float x = inicio;
@@ -193,7 +195,7 @@ export class MarcadoresGpu {
     const u = (nombre) => gl.getUniformLocation(this.programa, nombre);
     this.u = {
       aRecorte: u("aRecorte"), razon: u("razon"), alto: u("alto"), avance: u("avance"), alfabetica: u("alfabetica"),
-      celda: u("celda"), orilla: u("orilla"), baseAtlas: u("baseAtlas"),
+      celda: u("celda"), orilla: u("orilla"), baseAtlas: u("baseAtlas"), filasTinta: u("filasTinta"),
     };
     gl.useProgram(this.programa);
     gl.uniform1i(u("atlas"), 0);
@@ -216,7 +218,7 @@ export class MarcadoresGpu {
     gl.enableVertexAttribArray(a("numero"));
     gl.vertexAttribIPointer(a("numero"), 1, gl.UNSIGNED_INT, paso, 6 * 4);
     gl.vertexAttribDivisor(a("numero"), 1);
-    /** @type {{ razon: number, textura: WebGLTexture, celda: number, orilla: number, base: number, avances: number[], alfabetica: number } | null} */
+    /** @type {{ razon: number, textura: WebGLTexture, celda: number, orilla: number, base: number, avances: number[], alfabetica: number, filasTinta: [number, number] } | null} */
     this.atlas = null;
   }
 
@@ -267,6 +269,7 @@ export class MarcadoresGpu {
     gl.uniform1i(this.u.celda, atlas.celda);
     gl.uniform1i(this.u.orilla, atlas.orilla);
     gl.uniform1i(this.u.baseAtlas, atlas.base);
+    gl.uniform2i(this.u.filasTinta, atlas.filasTinta[0], atlas.filasTinta[1]);
     gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, total);
   }
 
@@ -305,10 +308,30 @@ export class MarcadoresGpu {
     const textura = /** @type {WebGLTexture} */ (gl.createTexture());
     gl.bindTexture(gl.TEXTURE_2D, textura);
     gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, ancho, alto);
-    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, ancho, alto, gl.RGBA, gl.UNSIGNED_BYTE, superficie.getImageData(0, 0, ancho, alto).data);
+    const pixeles = superficie.getImageData(0, 0, ancho, alto).data;
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, ancho, alto, gl.RGBA, gl.UNSIGNED_BYTE, pixeles);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
-    this.atlas = { razon, textura, celda, orilla, base, avances, alfabetica };
+    this.atlas = { razon, textura, celda, orilla, base, avances, alfabetica, filasTinta: filasConTinta(pixeles, ancho, alto) };
     return this.atlas;
   }
+}
+
+/**
+ * The rows of an RGBA picture W wide and H high that hold a pixel not wholly
+ * transparent: the first and one past the last (both 0 when none does).
+ * @param {Uint8ClampedArray} pixeles @param {number} ancho @param {number} alto
+ * @returns {[number, number]}
+ */
+export function filasConTinta(pixeles, ancho, alto) {
+  const conTinta = (y) => {
+    for (let x = 0; x < ancho; x++) if (pixeles[4 * (y * ancho + x) + 3] !== 0) return true;
+    return false;
+  };
+  let arriba = 0;
+  while (arriba < alto && !conTinta(arriba)) arriba++;
+  if (arriba === alto) return [0, 0];
+  let abajo = alto;
+  while (abajo > arriba && !conTinta(abajo - 1)) abajo--;
+  return [arriba, abajo];
 }
