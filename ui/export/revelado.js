@@ -1,6 +1,7 @@
 // The page's side of the exports' worker (revelado-trabajo.js): each errand
 // starts a worker of its own, which ends with it, so that the large buffers of
 // one export are let go when it is done.
+import { sostenerTrabajador } from "../intake/apertura.js";
 
 /**
  * @typedef {import("../view/filtro.js").AjustesFiltro} AjustesFiltro
@@ -46,11 +47,21 @@ function encargar(encargo, avisar) {
 }
 
 /**
- * A copy of an image's source as a bitmap of its own, to hand to a worker.
+ * Runs one errand on a copy of an image's source, a bitmap of its own handed
+ * to the errand's worker. The worker that made the source is held until the
+ * errand's worker has answered: the copy takes its pixels from there when it
+ * is read, and the panel's picture may be replaced, and closed, meanwhile.
  * @param {import("../model/estado.js").ImagenCargada} imagen
+ * @param {(fuente: ImageBitmap) => Encargo} encargo @param {Aviso} avisar
  */
-function copiaFuente(imagen) {
-  return createImageBitmap(imagen.fuente);
+async function encargarCopia(imagen, encargo, avisar) {
+  const soltar = sostenerTrabajador(imagen.fuente);
+  try {
+    const fuente = await createImageBitmap(imagen.fuente);
+    return await encargar(encargo(fuente), avisar);
+  } finally {
+    soltar();
+  }
 }
 
 /**
@@ -59,8 +70,7 @@ function copiaFuente(imagen) {
  * @param {number} cuartos 0 to 3, clockwise @param {boolean} espejo @param {Aviso} avisar
  */
 export async function pngCuartos(imagen, ajustes, cuartos, espejo, avisar) {
-  const fuente = await copiaFuente(imagen);
-  const { png } = await encargar({ clase: "realzada", fuente, ajustes: copiaAjustes(ajustes), cuartos, espejo, codificar: true }, avisar);
+  const { png } = await encargarCopia(imagen, (fuente) => ({ clase: "realzada", fuente, ajustes: copiaAjustes(ajustes), cuartos, espejo, codificar: true }), avisar);
   return /** @type {Uint8Array<ArrayBuffer>} */ (png);
 }
 
@@ -70,8 +80,7 @@ export async function pngCuartos(imagen, ajustes, cuartos, espejo, avisar) {
  * @param {number} cuartos 0 to 3, clockwise @param {boolean} espejo @param {Aviso} avisar
  */
 export async function pixelesCuartos(imagen, ajustes, cuartos, espejo, avisar) {
-  const fuente = await copiaFuente(imagen);
-  const { pixeles } = await encargar({ clase: "realzada", fuente, ajustes: copiaAjustes(ajustes), cuartos, espejo, codificar: false }, avisar);
+  const { pixeles } = await encargarCopia(imagen, (fuente) => ({ clase: "realzada", fuente, ajustes: copiaAjustes(ajustes), cuartos, espejo, codificar: false }), avisar);
   const girada = cuartos % 2 === 1;
   return new ImageData(/** @type {Uint8ClampedArray<ArrayBuffer>} */ (pixeles), girada ? imagen.alto : imagen.ancho, girada ? imagen.ancho : imagen.alto);
 }
@@ -81,8 +90,7 @@ export async function pixelesCuartos(imagen, ajustes, cuartos, espejo, avisar) {
  * @param {import("../model/estado.js").ImagenCargada} imagen @param {AjustesFiltro} ajustes @param {Aviso} avisar
  */
 export async function bitmapFiltrado(imagen, ajustes, avisar) {
-  const fuente = await copiaFuente(imagen);
-  const { pixeles } = await encargar({ clase: "filtrada", fuente, ajustes: copiaAjustes(ajustes) }, avisar);
+  const { pixeles } = await encargarCopia(imagen, (fuente) => ({ clase: "filtrada", fuente, ajustes: copiaAjustes(ajustes) }), avisar);
   // Made into a bitmap here as the filter's own full copy is made, so the canvas draws it alike.
   const destino = new OffscreenCanvas(imagen.ancho, imagen.alto);
   const contexto = destino.getContext("2d");
@@ -96,8 +104,7 @@ export async function bitmapFiltrado(imagen, ajustes, avisar) {
  * @param {import("../model/estado.js").ImagenCargada} imagen @param {number} ancho @param {number} alto
  */
 export async function pixelesReducidos(imagen, ancho, alto) {
-  const fuente = await copiaFuente(imagen);
-  const { pixeles } = await encargar({ clase: "reducida", fuente, ancho, alto }, () => {});
+  const { pixeles } = await encargarCopia(imagen, (fuente) => ({ clase: "reducida", fuente, ancho, alto }), () => {});
   return new ImageData(/** @type {Uint8ClampedArray<ArrayBuffer>} */ (pixeles), ancho, alto);
 }
 

@@ -2,8 +2,9 @@
 // starts a worker of its own. A refused file ends its worker at once; a
 // picture keeps it for as long as the picture lives: in WebKitGTK a bitmap
 // made in a worker keeps its pixels there, and a copy of it made after the
-// worker ended comes out blank, black or with another picture's pixels (the
-// exports copy a panel's picture).
+// worker ended comes out blank, black or with another picture's pixels, and
+// so does a copy made while it lived but read after it ended. The exports copy
+// a panel's picture and hold its worker until they have read the copy.
 
 /**
  * @typedef {import("./estructura.js").Medidas} Medidas
@@ -22,8 +23,9 @@ export const TEXTO_DANADO = "El archivo está dañado o incompleto.";
 
 /**
  * Opens a file, or its bytes, in a worker of their own; bytes are handed over
- * and no longer readable here. The picture's `close` ends the worker too. A worker
- * that does not start or fails answers no file: that fails.
+ * and no longer readable here. The picture's `close` ends the worker too, once
+ * no errand holds it (`sostenerTrabajador`). A worker that does not start or
+ * fails answers no file: that fails.
  * @param {Encargo} encargo
  * @returns {Promise<{ razon: string } | { mapa: ImageBitmap, resumen: string, ppi: number | null }>}
  */
@@ -50,14 +52,43 @@ export function abrirEnTrabajador(encargo) {
 }
 
 /**
- * The picture, whose `close` also ends the worker that made it.
+ * The worker of each picture a worker made: whether the picture is closed, and
+ * how many errands still hold the worker.
+ * @type {WeakMap<ImageBitmap | HTMLCanvasElement | OffscreenCanvas, { trabajador: Worker, cerrada: boolean, sujeciones: number }>}
+ */
+const vidas = new WeakMap();
+
+/**
+ * The picture, whose `close` also ends the worker that made it once no errand
+ * holds it (`sostenerTrabajador`).
  * @param {ImageBitmap} mapa @param {Worker} trabajador
  */
 function conSuTrabajador(mapa, trabajador) {
+  const vida = { trabajador, cerrada: false, sujeciones: 0 };
+  vidas.set(mapa, vida);
   const cerrar = mapa.close.bind(mapa);
   mapa.close = () => {
     cerrar();
-    trabajador.terminate();
+    vida.cerrada = true;
+    if (vida.sujeciones === 0) trabajador.terminate();
   };
   return mapa;
+}
+
+/**
+ * Keeps the worker that made a picture alive until the returned release is
+ * called, even if the picture is closed meanwhile: a copy of the picture made
+ * while its worker lives still takes its pixels from there when it is read.
+ * A picture no worker made holds nothing.
+ * @param {ImageBitmap | HTMLCanvasElement | OffscreenCanvas} fuente
+ * @returns {() => void}
+ */
+export function sostenerTrabajador(fuente) {
+  const vida = vidas.get(fuente);
+  if (!vida) return () => {};
+  vida.sujeciones++;
+  return () => {
+    vida.sujeciones--;
+    if (vida.cerrada && vida.sujeciones === 0) vida.trabajador.terminate();
+  };
 }
