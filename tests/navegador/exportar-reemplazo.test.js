@@ -1,15 +1,15 @@
-// A panel's picture replaced while its enhanced image is being exported: a
-// load chosen before the export ends during it. The export copied the old
-// picture, whose pixels (in WebKitGTK) stay in the worker that decoded it, so
-// that worker must outlive the export's read of the copy: the saved image is
-// the old picture's, and its worker ends once the export has it. The workers'
-// errands are held back in the page, so each step happens in this order in
-// Chromium and in WebKitGTK.
+// A load chosen before an export of the panel's enhanced image whose picture
+// is decoded while the export is being made: the new picture waits until the
+// export is done, and the export saves the old picture's pixels (in WebKitGTK
+// they stay in the worker that decoded it, which lives until then) under the
+// old picture's name and provenance. The workers' errands are held back in
+// the page, so each step happens in this order in Chromium and in WebKitGTK.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { abrirPagina, servir, lanzarNavegador } from "./pagina.js";
 import { enWebKit, sinWebKit } from "./webkit.js";
-import { codificar, decodificar } from "../ui/export/png.js";
+import { createHash } from "node:crypto";
+import { codificar, decodificar, textos } from "../ui/export/png.js";
 
 /** Two flat prints of different sizes and greys: the grey the grayscale export gives, and the PNG. */
 const plana = (ancho, alto, gris) => {
@@ -34,6 +34,8 @@ function vigilarTrabajadores() {
     creados: /** @type {string[]} */ ([]),
     /** The workers ended, by their place in `creados`. */
     terminados: /** @type {number[]} */ ([]),
+    /** The workers that have answered, by their place in `creados`. */
+    respondidos: /** @type {number[]} */ ([]),
     /** How many errands have been held back. */
     retenidos: 0,
     /** @param {string} sufijo */
@@ -50,6 +52,8 @@ function vigilarTrabajadores() {
     constructor(url, opciones) {
       super(url, opciones);
       this.numero = registro.creados.push(String(url)) - 1;
+      // Heard before the page's own listeners.
+      this.addEventListener("message", () => registro.respondidos.push(this.numero));
     }
     postMessage(...argumentos) {
       const sufijo = [...retenidas.keys()].find((s) => registro.creados[this.numero].endsWith(s));
@@ -67,8 +71,8 @@ function vigilarTrabajadores() {
 /**
  * Runs in the page: loads the old picture into panel A, chooses the new one
  * with its worker's errand held, starts the enhanced image's export with its
- * worker's errand held (the old picture is copied by then), lets the load end
- * (the new picture replaces the old), then lets the export go. What the
+ * worker's errand held (the old picture is copied by then), lets the new
+ * picture be decoded, then lets the export go. What the panel showed and the
  * workers had done at each step.
  * @param {{ vieja: string, nueva: string }} datos the two PNGs in base64
  */
@@ -103,25 +107,34 @@ async function reemplazoEnPagina({ vieja, nueva }) {
   await esperar(() => t.retenidos === 2);
 
   t.soltar("/assets/apertura.js");
-  await esperar(() => nombrada("nueva.png"));
-  const alReemplazar = { vieja: t.terminados.includes(deLaVieja), guardados: guardados() };
+  // Checked at a frame, after the page has done all it does with the answer until the export is done.
+  await esperar(() => t.respondidos.includes(deLaNueva));
+  const estado = () => ({
+    nueva: nombrada("nueva.png"),
+    viejaTerminada: t.terminados.includes(deLaVieja),
+    nuevaTerminada: t.terminados.includes(deLaNueva),
+    guardados: guardados(),
+  });
+  const alDecodificar = estado();
 
   t.soltar("/assets/revelado.js");
-  await esperar(() => guardados() === 1);
-  return {
-    alReemplazar,
-    alGuardar: { vieja: t.terminados.includes(deLaVieja), nueva: t.terminados.includes(deLaNueva) },
-    distintos: deLaVieja !== deLaNueva,
-  };
+  await esperar(() => nombrada("nueva.png"));
+  return { alDecodificar, alInstalar: estado(), distintos: deLaVieja !== deLaNueva };
 }
 
 const datos = { vieja: VIEJA.png.toString("base64"), nueva: NUEVA.png.toString("base64") };
 
-/** The workers' steps, and the saved image: the old picture, every pixel its grey. */
+/**
+ * The steps, and the saved image: the old picture, every pixel its grey, its
+ * name and its provenance.
+ */
 function comprobar(resultado, png) {
   assert.equal(resultado.distintos, true, "each picture had a worker of its own");
-  assert.deepEqual(resultado.alReemplazar, { vieja: false, guardados: 0 }, "while the export is under way the old picture's worker lives, though the picture was replaced");
-  assert.deepEqual(resultado.alGuardar, { vieja: true, nueva: false }, "once the export is saved the old picture's worker has ended; the shown one's lives");
+  const { alDecodificar, alInstalar } = resultado;
+  assert.deepEqual(alDecodificar, { nueva: false, viejaTerminada: false, nuevaTerminada: false, guardados: 0 }, "decoded during the export, the new picture waits");
+  assert.deepEqual(alInstalar, { nueva: true, viejaTerminada: true, nuevaTerminada: false, guardados: 1 }, "once the export is saved the new picture is shown and the old one's worker has ended");
+  const leidos = Object.fromEntries(textos(png));
+  assert.deepEqual([leidos.fileNameA, leidos.sha256A], ["vieja.png", createHash("sha256").update(VIEJA.png).digest("hex")], "the provenance is the old picture's");
   const imagen = decodificar(png);
   assert.deepEqual([imagen.ancho, imagen.alto], [VIEJA.ancho, VIEJA.alto]);
   const otros = new Set();
@@ -132,7 +145,7 @@ function comprobar(resultado, png) {
   assert.deepEqual([...otros].slice(0, 5), [], "every pixel of the saved image is the old picture's");
 }
 
-test("Chromium: a picture replaced while its enhanced image is exported: the export saves the old picture, whose worker ends once it is saved", async () => {
+test("Chromium: a picture decoded while the enhanced image is exported waits for it; the export saves the old picture, named as it, whose worker ends once the new one is shown", async () => {
   const navegador = await lanzarNavegador();
   const servidor = await servir();
   try {
@@ -142,6 +155,7 @@ test("Chromium: a picture replaced while its enhanced image is exported: the exp
     await pagina.waitForSelector("#aplicacion:not([hidden])", { state: "attached" });
     const resultado = await pagina.evaluate(reemplazoEnPagina, datos);
     const [pedido] = await pagina.evaluate(() => window.__REGISTRO__.pedidos.filter((p) => p.operacion === "guardar_archivo"));
+    assert.equal(decodeURIComponent(pedido.cabeceras.nombre), "vieja_REALZADA_B100_C100_G100.png");
     comprobar(resultado, new Uint8Array(pedido.cuerpo));
     assert.deepEqual(errores, []);
     await contexto.close();
@@ -151,12 +165,13 @@ test("Chromium: a picture replaced while its enhanced image is exported: the exp
   }
 });
 
-test("WebKitGTK: a picture replaced while its enhanced image is exported: the export saves the old picture, whose worker ends once it is saved", { skip: sinWebKit() }, async () => {
+test("WebKitGTK: a picture decoded while the enhanced image is exported waits for it; the export saves the old picture, named as it, whose worker ends once the new one is shown", { skip: sinWebKit() }, async () => {
   const { resultado, guardados } = await enWebKit(
     /** @type {any} */ (`async () => (${reemplazoEnPagina})(${JSON.stringify(datos)})`),
     {},
     vigilarTrabajadores,
   );
   assert.equal(guardados.length, 1);
+  assert.equal(guardados[0].nombre, "vieja_REALZADA_B100_C100_G100.png");
   comprobar(resultado, guardados[0].bytes);
 });

@@ -113,6 +113,9 @@ export async function resolverMarcadores(panel, identidad) {
 export async function cargarImagen(app, panel, archivo) {
   const abierta = await abrirImagen(archivo);
   if (!abierta) return;
+  // The panel keeps its picture until every export requested meanwhile is done: each names and
+  // describes the picture it started with.
+  await app.trasExportaciones();
   const esLaEsperada = panel.esperada !== null && mismaIdentidad(panel.esperada, abierta.identidad);
   if (!panel.esperada && panel.imagen && mismaIdentidad(panel.imagen.identidad, abierta.identidad)) {
     abierta.mapa.close();

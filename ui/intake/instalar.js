@@ -13,7 +13,9 @@ import { soltarHerramientas } from "../model/escala.js";
  *   espacio: EspacioTrabajo,
  *   controladores: { A: { vista(): { ancho: number, alto: number } } },
  *   sincronizarVista: () => void,
+ *   trasExportaciones: () => Promise<void>,
  * }} ContextoCarga
+ *   `trasExportaciones` settles once no export requested so far is still being made
  */
 
 /**

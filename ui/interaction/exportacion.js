@@ -77,6 +77,14 @@ export function solicitarExportacion(app, clase, tarea) {
 }
 
 /**
+ * Settles once every export requested so far has finished. A picture whose
+ * load ends while one is being made waits for it, so that the export shows
+ * and names the picture it started with.
+ * @returns {Promise<void>}
+ */
+export const trasExportaciones = () => cola;
+
+/**
  * Pushes the exports' state into the window: each export's button, the busy
  * cursor over the panels and the progress line.
  * @param {AppExportacion} app

@@ -27,7 +27,7 @@ import { ATAJOS, conectarTeclado } from "./teclado.js";
 import { clicRegla, conectarEscala, medir, sincronizarEscala, tomandoRegla } from "./escala.js";
 import { soltarHerramientas } from "../model/escala.js";
 import { RegistroRecuperacion, recuperarAlIniciar } from "./recuperacion.js";
-import { conectarExportaciones, mostrarExportaciones, solicitarExportacion } from "./exportacion.js";
+import { conectarExportaciones, mostrarExportaciones, solicitarExportacion, trasExportaciones } from "./exportacion.js";
 
 /**
  * @typedef {import("../model/estado.js").EspacioTrabajo} EspacioTrabajo
@@ -38,6 +38,7 @@ import { conectarExportaciones, mostrarExportaciones, solicitarExportacion } fro
  *   controladores: { A: PanelVista, B: PanelVista },
  *   acciones: Acciones,
  *   sincronizarVista: () => void,
+ *   trasExportaciones: () => Promise<void>,
  *   lienzoPares: HTMLCanvasElement,
  * }} App
  * @typedef {{ id: string, leer: () => number, escribir: (valor: number) => void, formato: (valor: number) => string }} DeslizadorSuperposicion
@@ -351,7 +352,7 @@ export function iniciar() {
   const espacio = crearEspacio();
   // Follows every change from the first one on.
   const registro = new RegistroRecuperacion(espacio);
-  const app = /** @type {App} */ ({ espacio, controladores: {}, lienzoPares: elemento("lienzo-pares") });
+  const app = /** @type {App} */ ({ espacio, controladores: {}, trasExportaciones, lienzoPares: elemento("lienzo-pares") });
   app.sincronizarVista = () => {
     sincronizarVista(app);
     registro.alMostrar();
