@@ -44,7 +44,10 @@ test("an intake in the worker gives the picture and identity of the page's own d
     // Each picture that loaded was opened in a worker of its own, and every worker has ended with its
     // refused file or its replaced picture but the one of the picture that the panel shows.
     assert.ok(empezados >= casos.filter((c) => !c.razon).length, `${empezados} workers`);
-    for (let i = 0; acabados < empezados - 1 && i < 100; i++) await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(listo)));
+    // Ends are reported some time after the page ends its workers: waited for, up to Playwright's usual 30 s.
+    for (const hasta = Date.now() + 30_000; acabados < empezados - 1 && Date.now() < hasta; ) {
+      await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(listo)));
+    }
     assert.equal(acabados, empezados - 1);
     assert.deepEqual(errores, []);
   });
