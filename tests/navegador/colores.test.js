@@ -72,11 +72,20 @@ const plana = (ancho, alto, gris) => {
   return codificar(ancho, alto, rgba);
 };
 
-/** The pixel at the middle of panel A's canvas as the screen shows it, and a digest of the whole. */
+/**
+ * The pixel at the middle of panel A's canvas as the screen shows it, and a
+ * digest of the whole. A canvas follows a change of its laid-out size (the
+ * overlay bar appearing) only at the frame after the engine reports it, which
+ * can come after two frames of the test's: the read waits until the canvas's
+ * backing store has its laid-out size.
+ */
 const pantalla = (pagina) =>
   pagina.evaluate(async () => {
-    await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
-    const lienzo = document.querySelector('#panel-A [data-parte="lienzo"]');
+    const lienzo = /** @type {HTMLCanvasElement} */ (document.querySelector('#panel-A [data-parte="lienzo"]'));
+    const medido = () =>
+      lienzo.width === Math.round(lienzo.clientWidth * devicePixelRatio) && lienzo.height === Math.round(lienzo.clientHeight * devicePixelRatio);
+    do await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
+    while (!medido());
     const { data, width, height } = window.__LECTURA__.datos(lienzo);
     const i = (Math.floor(height / 2) * width + Math.floor(width / 2)) * 4;
     const resumen = new Uint8Array(await crypto.subtle.digest("SHA-256", data));
