@@ -83,7 +83,8 @@ const pantalla = (pagina) =>
   pagina.evaluate(async () => {
     const lienzo = /** @type {HTMLCanvasElement} */ (document.querySelector('#panel-A [data-parte="lienzo"]'));
     const medido = () =>
-      lienzo.width === Math.round(lienzo.clientWidth * devicePixelRatio) && lienzo.height === Math.round(lienzo.clientHeight * devicePixelRatio);
+      lienzo.clientWidth === 0 || lienzo.clientHeight === 0 ||
+      (lienzo.width === Math.round(lienzo.clientWidth * devicePixelRatio) && lienzo.height === Math.round(lienzo.clientHeight * devicePixelRatio));
     do await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
     while (!medido());
     const { data, width, height } = window.__LECTURA__.datos(lienzo);

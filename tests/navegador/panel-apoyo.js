@@ -68,12 +68,18 @@ export async function cajaLienzo(pagina, id) {
 /**
  * Where the picture on a canvas lies after the next redraw: the centroid of its
  * painted pixels (alpha-weighted) in layout pixels, or null when nothing is drawn.
+ * A canvas follows a change of its laid-out size only at the frame after the
+ * engine reports it: the read waits until its backing store has that size.
  * @param {import("playwright-core").Page} pagina @param {"A" | "B"} id
  */
 export async function centroDibujado(pagina, id) {
   return pagina.evaluate(async (selector) => {
-    await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
     const lienzo = /** @type {HTMLCanvasElement} */ (document.querySelector(selector));
+    const medido = () =>
+      lienzo.clientWidth === 0 || lienzo.clientHeight === 0 ||
+      (lienzo.width === Math.round(lienzo.clientWidth * devicePixelRatio) && lienzo.height === Math.round(lienzo.clientHeight * devicePixelRatio));
+    do await new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
+    while (!medido());
     const { data, width, height } = window.__LECTURA__.datos(lienzo);
     let suma = 0;
     let sx = 0;
