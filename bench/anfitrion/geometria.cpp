@@ -44,9 +44,10 @@ const char* RECTANGULOS = R"(
   const r = (e) => { const c = e.getBoundingClientRect(); return [c.left, c.top, c.width, c.height]; };
   const parte = (id, nombre) => document.querySelector(`#panel-${id} [data-parte="${nombre}"]`);
   const cuadro = () => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo)));
-  const partes = ["lienzo", "cargar", "archivo-nombre", "brillo", "brillo-valor", "contraste", "contraste-valor", "zoom-valor", "modo-mover", "modo-marcar"];
+  const partes = ["lienzo", "cargar", "archivo-nombre", "brillo", "brillo-valor", "contraste", "contraste-valor", "zoom-valor", "modo-mover", "modo-marcar", "guardar-realzada"];
   const paneles = () => Object.fromEntries(["A", "B"].map((id) => [id, Object.fromEntries(partes.map((p) => [p, r(parte(id, p))]))]));
-  const ids = ["caso", "operador", "observacion", "acerca", "lupa-boton", "ver-lado", "ver-superpuesta", "guardar-sesion"];
+  const ids = ["caso", "operador", "observacion", "acerca", "lupa-boton", "ver-lado", "ver-superpuesta", "guardar-sesion",
+               "cargar-sesion", "exportar-png", "exportar-json", "exportar-txt", "importar-marcadores"];
   const lado = { paneles: paneles(), ...Object.fromEntries(ids.map((id) => [id, r(document.getElementById(id))])) };
   document.getElementById("ver-superpuesta").click();
   await cuadro();
