@@ -264,12 +264,21 @@ async function main() {
       }
       return false;
     };
-    /** Closes any dialog of the program's that is left open, as Escape does. */
+    /**
+     * Closes any dialog of the program's that is left open (one that a key
+     * sent to a focused button opened, or one an action left behind), as
+     * Escape does: once for a menu open in it, again for the dialog itself.
+     */
+    let cerradosADestiempo = 0;
     const cerrarDialogos = async () => {
       for (const ventana of await otras()) {
-        await ejecutar("sh", ["-c", `xdotool mousemove --window ${ventana} 30 30 && xdotool key Escape`], { env: entorno }).catch(() => {});
-        await cerrado(ventana, 3);
+        cerradosADestiempo++;
+        for (let i = 0; i < 3; i++) {
+          await ejecutar("sh", ["-c", `xdotool mousemove --window ${ventana} 30 30 && xdotool key Escape`], { env: entorno }).catch(() => {});
+          if (await cerrado(ventana, 1)) break;
+        }
       }
+      await xdotool("windowfocus", "--sync", principal).catch(() => {});
     };
     /**
      * Answers the system's file dialog with a path, as a user types it; Enter
@@ -391,11 +400,13 @@ async function main() {
       }],
       ["sesión guardada y abierta", async () => {
         const ruta = nuevaRuta("sesion.json");
+        await xdotool("windowfocus", "--sync", principal);
         await orden(`haz ${aparte} K Control_L k s U Control_L`);
         await responder(ruta, true);
         await escrito(ruta);
         conocido = resumen(JSON.parse(readFileSync(ruta, "utf8")));
         await esperar(500);
+        await xdotool("windowfocus", "--sync", principal);
         await orden(`haz ${aparte} K Control_L k o U Control_L`);
         await responder(ruta, false);
         await rm(ruta);
@@ -466,6 +477,7 @@ async function main() {
           await orden(`haz ${aparte} p 1000 k Escape p 300 k Escape`);
           await sincronizar();
         } else {
+          if (pasos % 25 === 0) await cerrarDialogos();
           const [clase, accion] = superpuesta ? elegir(enSuperpuesta) : elegir(acciones);
           await orden(`haz ${arriba}${accion(elegir(["A", "B"]))}`);
           contar(clase);
@@ -477,7 +489,7 @@ async function main() {
     }
 
     const mitad = muestras.filter((m) => m.minuto >= MINUTOS / 2);
-    console.log(`\n${pasos} actions in ${MINUTOS} min:`);
+    console.log(`\n${pasos} actions in ${MINUTOS} min (${cerradosADestiempo} dialogs found open between actions and closed):`);
     for (const [clase, c] of [...cuenta].sort((a, b) => b[1].hechas - a[1].hechas))
       console.log(`  ${clase.padEnd(36)} ${String(c.hechas).padStart(5)}${c.fallidas ? ` (${c.fallidas} failed)` : ""}`);
     const { stdout: carga } = await ejecutar("uptime", []);
