@@ -321,6 +321,15 @@ async function main() {
       }
       return false;
     };
+    /** Closes a dialog of the page's left open (Escape), from the page at its top. */
+    const cerrarDialogosPagina = async () => {
+      await orden(`haz ${arriba} p 200`);
+      for (let i = 0; i < 3 && (await hayDialogoPagina()); i++) {
+        if (i === 0) cerradosADestiempo++;
+        await xdotool("windowfocus", "--sync", principal).catch(() => {});
+        await orden(`haz ${encima} k Escape p 500`);
+      }
+    };
     /**
      * Answers the page's dialog with keys, once it shows, and waits until it
      * is gone. The keyboard goes to the main window first: another program's
@@ -437,6 +446,10 @@ async function main() {
       }],
     ];
 
+    // The header as it shows with no dialog, the page at its top.
+    await orden(`haz ${arriba} p 500`);
+    await cabeceraGuardada();
+
     const muestras = [];
     const inicio = Date.now();
     const fin = inicio + MINUTOS * 60000;
@@ -460,9 +473,8 @@ async function main() {
           const [clase, accion] = elegir(pesadas);
           try {
             await cerrarDialogos();
+            await cerrarDialogosPagina();
             await sincronizar();
-            await orden(`haz ${arriba} p 300`);
-            await cabeceraGuardada();
             if (!superpuesta) {
               await accion();
               contar(clase);
@@ -477,7 +489,10 @@ async function main() {
           await orden(`haz ${aparte} p 1000 k Escape p 300 k Escape`);
           await sincronizar();
         } else {
-          if (pasos % 25 === 0) await cerrarDialogos();
+          if (pasos % 25 === 0) {
+            await cerrarDialogos();
+            await cerrarDialogosPagina();
+          }
           const [clase, accion] = superpuesta ? elegir(enSuperpuesta) : elegir(acciones);
           await orden(`haz ${arriba}${accion(elegir(["A", "B"]))}`);
           contar(clase);
