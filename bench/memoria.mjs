@@ -181,7 +181,7 @@ async function main() {
     // The wheel over the page's header: the page back at its top, where the
     // controls' places were taken (a focus moved into view, a chip added below
     // the canvases, may scroll it).
-    const arriba = `m ${Math.round(x0 + g.ventana[0] / 2)} ${Math.round(y0 + 8)} p 10 c 4 c 4 c 4 p 30 `;
+    const arriba = `m ${Math.round(x0 + g.ventana[0] / 2)} ${Math.round(y0 + 8)} p 10 c 4 c 4 c 4 p 30 ${aparte} k Home p 30 `;
     const r = azar(25);
     const elegir = (lista) => lista[Math.floor(r() * lista.length)];
     const marcadores = { A: 0, B: 0 };
@@ -351,12 +351,15 @@ async function main() {
     const cargada = async (id, ruta) => {
       const nombre = ruta.slice(ruta.lastIndexOf("/") + 1);
       await xdotool("windowfocus", "--sync", principal);
+      let respuestas = 0;
       for (let i = 0; i < 25; i++) {
-        if (await hayDialogoPagina()) await contestar(r() < 0.5 ? "k Tab p 50 k Return" : "k Tab p 50 k Tab p 50 k Return");
+        if (await hayDialogoPagina()) {
+          if (++respuestas > 2) throw new Error("un diálogo de la página no se cerró");
+          await contestar(r() < 0.5 ? "k Tab p 50 k Return" : "k Tab p 50 k Tab p 50 k Return");
+        }
         await esperar(200);
       }
       for (let i = 0; i < 10; i++) {
-        if (await hayDialogoPagina()) await contestar("k Tab p 50 k Return");
         await orden(`haz m ${punto(lado.caso)} p 20 c 1 p 50 k x p 50 k BackSpace p 20 ${aparte}`);
         await esperar(1500);
         const doc = registro(entorno.XDG_STATE_HOME);
