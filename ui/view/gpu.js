@@ -23,6 +23,7 @@ import { afinCapa, componer } from "./geometria.js";
 import { MarcadoresGpu, rgb } from "./marcadores-gpu.js";
 import { PINTOR_2D } from "./pintor-2d.js";
 import { compilar } from "./programa-gl.js";
+import { iguales } from "./iguales.js";
 
 /**
  * @typedef {import("../model/estado.js").ImagenCargada} ImagenCargada
@@ -484,28 +485,6 @@ export class PintorGpu {
   }
 }
 
-/**
- * Whether two drawings are the same: numbers, texts and flags alike, lists
- * and plain records alike member by member, the bytes of buffers alike, and
- * anything else (a texture, a tile list) the same object.
- * @param {unknown} a @param {unknown} b
- * @returns {boolean}
- */
-function iguales(a, b) {
-  if (Object.is(a, b)) return true;
-  if (a instanceof ArrayBuffer && b instanceof ArrayBuffer) {
-    if (a.byteLength !== b.byteLength) return false;
-    const x = new Uint32Array(a);
-    const y = new Uint32Array(b);
-    return x.every((v, i) => v === y[i]);
-  }
-  if (Array.isArray(a)) return Array.isArray(b) && a.length === b.length && a.every((v, i) => iguales(v, b[i]));
-  if (a && b && Object.getPrototypeOf(a) === Object.prototype && Object.getPrototypeOf(b) === Object.prototype) {
-    const claves = Object.keys(a);
-    return claves.length === Object.keys(b).length && claves.every((k) => iguales(a[k], b[k]));
-  }
-  return false;
-}
 
 /**
  * Whether the GPU ran out of memory since the last look: the errors it holds

@@ -11,6 +11,8 @@
 // set by then (measuring draws nothing). Any other read from the surface is a
 // fault: the drawing would depend on state the recording does not have.
 
+import { iguales } from "./iguales.js";
+
 /**
  * @typedef {CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D} Superficie
  * @typedef {[string, unknown[]] | [string, unknown]} Paso a call with its arguments, or a
@@ -90,10 +92,4 @@ function copia(v) {
   if (Array.isArray(v)) return v.map(copia);
   if (v !== null && (typeof v === "object" || typeof v === "function")) throw new TypeError("una grabación guarda solo números, textos y listas de ellos");
   return v;
-}
-
-/** @param {unknown} a @param {unknown} b */
-function iguales(a, b) {
-  if (Array.isArray(a)) return Array.isArray(b) && a.length === b.length && a.every((v, i) => iguales(v, b[i]));
-  return Object.is(a, b);
 }
