@@ -26,6 +26,8 @@ const BASE_CIFRAS = 16;
  * holds every digit at each of the four quarters.
  */
 const FASES = 4;
+/** Cells of the atlas: each digit at each quarter. */
+const CELDAS = 10 * FASES;
 
 /** A GLSL float literal. @param {number} v */
 const glsl = (v) => (Number.isInteger(v) ? `${v}.0` : String(v));
@@ -40,21 +42,58 @@ uniform vec2 aRecorte;
 uniform float razon;
 uniform float avance[10];
 uniform float alfabetica;
+uniform int celda;
+uniform int orilla;
+uniform int baseAtlas;
+// Each atlas cell's first column with ink.
+uniform int tintaCeldas[${CELDAS}];
 out vec2 lugar;
 flat out vec4 color;
-flat out uint cifras;
-flat out float inicio;
-flat out int base;
 flat out float mitadTexto;
+// The number's digits, four to a vector, from the left: each one's atlas cell,
+// the device column of its cell's left edge and of its ink's left edge (both
+// counted from the first digit's cell), as 6, 13 and 12 bits; a place without
+// a digit has its ink start at the far right.
+flat out ivec4 digitos[3];
+// The device column of the first digit's cell and the atlas row of the canvas's top row.
+flat out ivec2 origenTexto;
+
+const int SIN_DIGITO = 4095 << 19;
+
+int empaquetar(int celdaAtlas, int columna, int tinta) {
+  return celdaAtlas | (columna << 6) | (tinta << 19);
+}
+
 void main() {
   float ancho = 0.0;
   for (uint n = numero; n > 0u; n /= 10u) ancho += avance[n % 10u];
   // The number centred on the disc, on its middle baseline: where its first
   // glyph starts and the device row of its alphabetic baseline.
   vec2 texto = punto + vec2(${glsl(M.salto)} - ancho / 2.0, -${glsl(M.salto)} + ${glsl(M.bajadaNumero)});
-  inicio = texto.x * razon;
-  base = int(floor((texto.y + alfabetica) * razon + 0.5));
+  int base = int(floor((texto.y + alfabetica) * razon + 0.5));
   mitadTexto = ancho / 2.0;
+  // Each digit's origin on the nearest quarter of a device pixel across, and
+  // the atlas cell that holds it there.
+  uint potencia = 1u;
+  while (numero / potencia >= 10u) potencia *= 10u;
+  float x = texto.x * razon;
+  int primera = 0;
+  int empaquetados[12] = int[12](SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO, SIN_DIGITO);
+  int cuantos = 0;
+  for (; potencia > 0u; potencia /= 10u) {
+    uint d = (numero / potencia) % 10u;
+    float cuartos = floor(x * ${glsl(FASES)} + 0.5);
+    float entero = floor(cuartos / ${glsl(FASES)});
+    int fase = int(cuartos - ${glsl(FASES)} * entero);
+    int c = ${FASES} * int(d) + fase;
+    int columna = int(entero) - orilla;
+    if (cuantos == 0) primera = columna;
+    empaquetados[cuantos] = empaquetar(c, columna - primera, columna - primera + tintaCeldas[c]);
+    cuantos++;
+    x += avance[d] * razon;
+  }
+  for (int k = 0; k < 3; k++) digitos[k] = ivec4(empaquetados[4 * k], empaquetados[4 * k + 1], empaquetados[4 * k + 2], empaquetados[4 * k + 3]);
+  origenTexto = ivec2(primera, baseAtlas - base);
   // The smoothing reaches less than a device pixel beyond every edge; the
   // glyphs may reach beyond their advances.
   float margen = 1.0 / razon;
@@ -63,7 +102,6 @@ void main() {
   vec2 hasta = vec2(${glsl(M.salto)} + max(anchoDisco, ancho / 2.0 + ${glsl(ORILLA_CIFRA)}), ${glsl(M.radioPunto)}) + margen;
   lugar = mix(desde, hasta, esquina);
   color = tinta;
-  cifras = numero;
   gl_Position = vec4((punto + lugar) * aRecorte + vec2(-1.0, 1.0), 0.0, 1.0);
 }`;
 
@@ -72,21 +110,16 @@ precision highp float;
 precision highp int;
 uniform float razon;
 uniform float alto;
-uniform float avance[10];
 uniform sampler2D atlas;
 uniform int celda;
-uniform int orilla;
-uniform int baseAtlas;
-// The atlas rows that hold any ink, first and one past the last: elsewhere every digit covers nothing.
-uniform ivec2 filasTinta;
+uniform int altoAtlas;
 uniform vec3 contorno;
 uniform vec3 colorNumero;
 in vec2 lugar;
 flat in vec4 color;
-flat in uint cifras;
-flat in float inicio;
-flat in int base;
 flat in float mitadTexto;
+flat in ivec4 digitos[3];
+flat in ivec2 origenTexto;
 out vec4 salida;
 
 // The share of a device pixel on the inner side of a straight edge whose normal
@@ -127,43 +160,46 @@ vec4 sobre(vec4 abajo, vec3 c, float a) {
   return vec4(c * a, a) + abajo * (1.0 - a);
 }
 
+// The k-th digit's packed place (0 for none), picked by masks rather than by
+// an index, which a software renderer would follow pixel by pixel.
+int digito(int k) {
+  ivec4 k4 = ivec4(k);
+  ivec4 lugares = ivec4(0, 1, 2, 3);
+  ivec4 v = (digitos[0] & -ivec4(equal(lugares, k4))) | (digitos[1] & -ivec4(equal(lugares + 4, k4))) | (digitos[2] & -ivec4(equal(lugares + 8, k4)));
+  return v.x | v.y | v.z | v.w;
+}
+
+// How much one digit's glyph covers the pixel in this column and atlas row.
+float glifo(int k, int columna, int fila) {
+  int d = digito(k);
+  int x = columna - ((d >> 6) & 8191);
+  bool dentro = k >= 0 && x >= 0 && x < celda && fila >= 0 && fila < altoAtlas;
+  float g = texelFetch(atlas, ivec2((d & 63) * celda + clamp(x, 0, celda - 1), clamp(fila, 0, altoAtlas - 1)), 0).a;
+  return dentro ? g : 0.0;
+}
+
 // How much the number's glyphs cover this device pixel: each digit from the
 // atlas, taken at its origin's quarter of a pixel and moved by whole pixels.
+// A digit's ink is narrower than two advances: a pixel lies in the ink of the
+// last digit whose ink starts at or left of it, or of the one before, or of none.
 float texto() {
   ivec2 pixel = ivec2(gl_FragCoord.x, alto - gl_FragCoord.y);
-  int fila = pixel.y - base + baseAtlas;
-  if (fila < filasTinta.x || fila >= filasTinta.y) return 0.0;
-  uint potencia = 1u;
-  while (cifras / potencia >= 10u) potencia *= 10u;
-  float x = inicio;
-  float cubierto = 0.0;
-  for (; potencia > 0u; potencia /= 10u) {
-    uint d = (cifras / potencia) % 10u;
-    float cuartos = floor(x * ${glsl(FASES)} + 0.5);
-    float entero = floor(cuartos / ${glsl(FASES)});
-    int fase = int(cuartos - ${glsl(FASES)} * entero);
-    int columna = pixel.x - int(entero) + orilla;
-    if (columna >= 0 && columna < celda) {
-      float g = texelFetch(atlas, ivec2((${FASES} * int(d) + fase) * celda + columna, fila), 0).a;
-      cubierto += g * (1.0 - cubierto);
-    }
-    x += avance[d] * razon;
-  }
-  return cubierto;
+  int columna = pixel.x - origenTexto.x;
+  int fila = pixel.y + origenTexto.y;
+  ivec4 desde0 = digitos[0] >> 19;
+  ivec4 desde1 = digitos[1] >> 19;
+  ivec4 desde2 = digitos[2] >> 19;
+  ivec4 antes = ivec4(lessThanEqual(desde0, ivec4(columna))) + ivec4(lessThanEqual(desde1, ivec4(columna))) + ivec4(lessThanEqual(desde2, ivec4(columna)));
+  int k = antes.x + antes.y + antes.z + antes.w - 1;
+  float g = glifo(k - 1, columna, fila);
+  return g + glifo(k, columna, fila) * (1.0 - g);
 }
 
 void main() {
   float alfa = color.a;
   vec2 q = vec2(${glsl(M.salto)}, -${glsl(M.salto)});
-  // Most of the quad lies clear of every shape: nothing to lay there.
-  float suavizado = 1.0 / razon;
   vec2 desdeQ = lugar - q;
-  float eje = dot(lugar, normalize(q));
   bool enTexto = abs(desdeQ.x) < mitadTexto + ${glsl(ORILLA_CIFRA)} && abs(desdeQ.y) < ${glsl(ALTO_CIFRAS / 2)};
-  bool cerca = enTexto || length(desdeQ) < ${glsl(M.radioDisco + M.grosorContorno / 2)} + suavizado
-    || length(lugar) < ${glsl(M.radioPunto)} + suavizado
-    || (abs(dot(lugar, normalize(vec2(q.y, -q.x)))) < ${glsl(M.grosorGuia / 2)} + suavizado && eje > -suavizado && eje < length(q) + suavizado);
-  if (!cerca) discard;
   vec4 r = vec4(0.0);
   // Dot.
   r = sobre(r, color.rgb, circulo(lugar, ${glsl(M.radioPunto)}) * alfa);
@@ -175,7 +211,7 @@ void main() {
   float dentro = circulo(desdeQ, ${glsl(M.radioDisco - M.grosorContorno / 2)});
   r = sobre(r, contorno, (fuera - dentro) * alfa);
   // Number.
-  if (enTexto) r = sobre(r, colorNumero, texto() * alfa);
+  r = sobre(r, colorNumero, (enTexto ? texto() : 0.0) * alfa);
   if (r.a <= 0.0) discard;
   salida = r;
 }`;
@@ -195,7 +231,7 @@ export class MarcadoresGpu {
     const u = (nombre) => gl.getUniformLocation(this.programa, nombre);
     this.u = {
       aRecorte: u("aRecorte"), razon: u("razon"), alto: u("alto"), avance: u("avance"), alfabetica: u("alfabetica"),
-      celda: u("celda"), orilla: u("orilla"), baseAtlas: u("baseAtlas"), filasTinta: u("filasTinta"),
+      celda: u("celda"), orilla: u("orilla"), baseAtlas: u("baseAtlas"), altoAtlas: u("altoAtlas"), tintaCeldas: u("tintaCeldas"),
     };
     gl.useProgram(this.programa);
     gl.uniform1i(u("atlas"), 0);
@@ -218,7 +254,7 @@ export class MarcadoresGpu {
     gl.enableVertexAttribArray(a("numero"));
     gl.vertexAttribIPointer(a("numero"), 1, gl.UNSIGNED_INT, paso, 6 * 4);
     gl.vertexAttribDivisor(a("numero"), 1);
-    /** @type {{ razon: number, textura: WebGLTexture, celda: number, orilla: number, base: number, avances: number[], alfabetica: number, filasTinta: [number, number] } | null} */
+    /** @type {{ razon: number, textura: WebGLTexture, celda: number, orilla: number, base: number, alto: number, avances: number[], alfabetica: number, tintaCeldas: Int32Array } | null} */
     this.atlas = null;
   }
 
@@ -269,7 +305,8 @@ export class MarcadoresGpu {
     gl.uniform1i(this.u.celda, atlas.celda);
     gl.uniform1i(this.u.orilla, atlas.orilla);
     gl.uniform1i(this.u.baseAtlas, atlas.base);
-    gl.uniform2i(this.u.filasTinta, atlas.filasTinta[0], atlas.filasTinta[1]);
+    gl.uniform1i(this.u.altoAtlas, atlas.alto);
+    gl.uniform1iv(this.u.tintaCeldas, atlas.tintaCeldas);
     gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, total);
   }
 
@@ -292,7 +329,7 @@ export class MarcadoresGpu {
     const orilla = Math.ceil(ORILLA_CIFRA * razon);
     const celda = Math.ceil(Math.max(...avances) * razon) + 2 * orilla + 1;
     const base = Math.round(BASE_CIFRAS * razon);
-    const ancho = 10 * FASES * celda;
+    const ancho = CELDAS * celda;
     const alto = Math.ceil(ALTO_CIFRAS * razon);
     const superficie = /** @type {OffscreenCanvasRenderingContext2D} */ (new OffscreenCanvas(ancho, alto).getContext("2d", { willReadFrequently: true }));
     superficie.setTransform(razon, 0, 0, razon, 0, 0);
@@ -312,26 +349,25 @@ export class MarcadoresGpu {
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, ancho, alto, gl.RGBA, gl.UNSIGNED_BYTE, pixeles);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
-    this.atlas = { razon, textura, celda, orilla, base, avances, alfabetica, filasTinta: filasConTinta(pixeles, ancho, alto) };
+    this.atlas = { razon, textura, celda, orilla, base, avances, alfabetica, alto, tintaCeldas: tintaDeCeldas(pixeles, celda, alto) };
     return this.atlas;
   }
 }
 
 /**
- * The rows of an RGBA picture W wide and H high that hold a pixel not wholly
- * transparent: the first and one past the last (both 0 when none does).
- * @param {Uint8ClampedArray} pixeles @param {number} ancho @param {number} alto
- * @returns {[number, number]}
+ * The first column holding a pixel not wholly transparent of each cell of an
+ * atlas of RGBA pixels, cells `celda` wide side by side and H high (the cell's
+ * width for a cell without ink).
+ * @param {Uint8ClampedArray} pixeles @param {number} celda @param {number} alto
+ * @returns {Int32Array}
  */
-export function filasConTinta(pixeles, ancho, alto) {
-  const conTinta = (y) => {
-    for (let x = 0; x < ancho; x++) if (pixeles[4 * (y * ancho + x) + 3] !== 0) return true;
-    return false;
-  };
-  let arriba = 0;
-  while (arriba < alto && !conTinta(arriba)) arriba++;
-  if (arriba === alto) return [0, 0];
-  let abajo = alto;
-  while (abajo > arriba && !conTinta(abajo - 1)) abajo--;
-  return [arriba, abajo];
+export function tintaDeCeldas(pixeles, celda, alto) {
+  const ancho = pixeles.length / 4 / alto;
+  return Int32Array.from({ length: ancho / celda }, (_, c) => {
+    let primera = celda;
+    for (let y = 0; y < alto; y++) {
+      for (let x = 0; x < primera; x++) if (pixeles[4 * (y * ancho + c * celda + x) + 3] !== 0) primera = x;
+    }
+    return primera;
+  });
 }
