@@ -1,14 +1,23 @@
-// Panel markers drawn on the GPU, in the images' pass, over the prints. Each
-// marker is one quad about its point that covers its dot, leader, disc and
-// number; the quads are drawn in list order, layer after layer, so that a
-// marker lies over the one before it and the top layer's over the base's. The
-// fragment shader lays the marker's own shapes over one another in the order
-// the 2D drawing strokes and fills them (dot, leader, disc, outline, number),
-// each with the share of the pixel it covers times the markers' alpha, and the
-// blending lays the result over what lies below: as "over" is associative,
-// this is the colour the 2D drawing's operations give one after another.
+// Panel markers drawn on the GPU, over the prints. Each marker is one quad
+// about its point that covers its dot, leader, disc and number; the quads are
+// drawn in list order, layer after layer, so that a marker lies over the one
+// before it and the top layer's over the base's. The fragment shader lays the
+// marker's own shapes over one another in the order the 2D drawing strokes and
+// fills them (dot, leader, disc, outline, number), each with the share of the
+// pixel it covers times the markers' alpha, and the blending lays the result
+// over what lies below: as "over" is associative, this is the colour the 2D
+// drawing's operations give one after another.
+//
+// The markers are drawn onto a transparent picture of their own, the size of
+// the canvas, which is kept while they stay the same (same points, colours,
+// alphas and ratio) and laid over the prints at every redraw: a step that
+// changes only the prints' filter draws no marker. Each channel of that
+// picture is rounded to 8 bits once more than when the markers are laid on
+// the prints one by one: a pixel a marker covers only in part may differ from
+// that by a unit or two.
 import { MARCADOR, alfaMarcadores } from "./forma.js";
 import { aPantalla } from "./geometria.js";
+import { iguales } from "./iguales.js";
 import { compilar } from "./programa-gl.js";
 
 /** @typedef {import("./geometria.js").Capa} Capa */
@@ -103,6 +112,21 @@ void main() {
   lugar = mix(desde, hasta, esquina);
   color = tinta;
   gl_Position = vec4((punto + lugar) * aRecorte + vec2(-1.0, 1.0), 0.0, 1.0);
+}`;
+
+// The markers' picture laid over the canvas pixel for pixel.
+const SOMBREADOR_VERTICES_CAPA = `#version 300 es
+in vec2 esquina;
+void main() {
+  gl_Position = vec4(esquina * 2.0 - 1.0, 0.0, 1.0);
+}`;
+
+const SOMBREADOR_FRAGMENTOS_CAPA = `#version 300 es
+precision highp float;
+uniform sampler2D capa;
+out vec4 salida;
+void main() {
+  salida = texelFetch(capa, ivec2(gl_FragCoord.xy), 0);
 }`;
 
 const SOMBREADOR_FRAGMENTOS_MARCADOR = `#version 300 es
@@ -222,7 +246,7 @@ export function rgb(color) {
   return [(v >> 16) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255];
 }
 
-/** The markers' program with its quads, the buffer of their data, and the atlas of digits. */
+/** The markers' program with its quads, the buffer of their data, the atlas of digits, and the markers' picture. */
 export class MarcadoresGpu {
   /** @param {WebGL2RenderingContext} gl @param {WebGLBuffer} cuadrado the unit square */
   constructor(gl, cuadrado) {
@@ -254,6 +278,17 @@ export class MarcadoresGpu {
     gl.enableVertexAttribArray(a("numero"));
     gl.vertexAttribIPointer(a("numero"), 1, gl.UNSIGNED_INT, paso, 6 * 4);
     gl.vertexAttribDivisor(a("numero"), 1);
+    this.programaCapa = compilar(gl, SOMBREADOR_VERTICES_CAPA, SOMBREADOR_FRAGMENTOS_CAPA);
+    gl.useProgram(this.programaCapa);
+    gl.uniform1i(gl.getUniformLocation(this.programaCapa, "capa"), 0);
+    this.verticesCapa = gl.createVertexArray();
+    gl.bindVertexArray(this.verticesCapa);
+    const esquina = gl.getAttribLocation(this.programaCapa, "esquina");
+    gl.bindBuffer(gl.ARRAY_BUFFER, cuadrado);
+    gl.enableVertexAttribArray(esquina);
+    gl.vertexAttribPointer(esquina, 2, gl.FLOAT, false, 0, 0);
+    /** The markers' picture and what it was drawn from. @type {{ ancho: number, alto: number, textura: WebGLTexture, marco: WebGLFramebuffer, dibujo: { bytes: ArrayBuffer, razon: number } | null } | null} */
+    this.capa = null;
     /** @type {{ razon: number, textura: WebGLTexture, celda: number, orilla: number, base: number, alto: number, avances: number[], alfabetica: number, tintaCeldas: Int32Array } | null} */
     this.atlas = null;
   }
@@ -284,11 +319,70 @@ export class MarcadoresGpu {
   }
 
   /**
-   * Draws markers from their data (`instancias`), in order, over what the canvas of W × H device pixels holds.
+   * Lays markers from their data (`instancias`), in order, over what the
+   * canvas of W × H device pixels holds: their picture, drawn again only when
+   * it was drawn from other data; drawn straight onto the canvas where that
+   * picture cannot be had.
    * @param {ArrayBuffer | null} bytes @param {number} razon device pixels per layout pixel @param {number} ancho @param {number} alto
    */
   dibujar(bytes, razon, ancho, alto) {
     if (!bytes) return;
+    const gl = this.gl;
+    const capa = this.lienzoCapa(ancho, alto);
+    if (!capa) {
+      this.trazar(bytes, razon, ancho, alto);
+      return;
+    }
+    const dibujo = { bytes, razon };
+    if (!capa.dibujo || !iguales(capa.dibujo, dibujo)) {
+      gl.bindFramebuffer(gl.FRAMEBUFFER, capa.marco);
+      gl.clearColor(0, 0, 0, 0);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+      this.trazar(bytes, razon, ancho, alto);
+      gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+      capa.dibujo = dibujo;
+    }
+    gl.useProgram(this.programaCapa);
+    gl.bindVertexArray(this.verticesCapa);
+    gl.bindTexture(gl.TEXTURE_2D, capa.textura);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+
+  /**
+   * The markers' picture for a canvas of W × H device pixels, made anew when
+   * the size changes; null when the GPU has no room for it.
+   * @param {number} ancho @param {number} alto
+   */
+  lienzoCapa(ancho, alto) {
+    if (this.capa && this.capa.ancho === ancho && this.capa.alto === alto) return this.capa;
+    const gl = this.gl;
+    if (this.capa) {
+      gl.deleteFramebuffer(this.capa.marco);
+      gl.deleteTexture(this.capa.textura);
+      this.capa = null;
+    }
+    const textura = /** @type {WebGLTexture} */ (gl.createTexture());
+    gl.bindTexture(gl.TEXTURE_2D, textura);
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, ancho, alto);
+    const marco = /** @type {WebGLFramebuffer} */ (gl.createFramebuffer());
+    gl.bindFramebuffer(gl.FRAMEBUFFER, marco);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, textura, 0);
+    const completo = gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE;
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    if (!completo) {
+      gl.deleteFramebuffer(marco);
+      gl.deleteTexture(textura);
+      return null;
+    }
+    this.capa = { ancho, alto, textura, marco, dibujo: null };
+    return this.capa;
+  }
+
+  /**
+   * Draws markers from their data, in order, over what the bound target of W × H device pixels holds.
+   * @param {ArrayBuffer} bytes @param {number} razon @param {number} ancho @param {number} alto
+   */
+  trazar(bytes, razon, ancho, alto) {
     const total = bytes.byteLength / (DATOS_MARCADOR * 4);
     const gl = this.gl;
     const atlas = this.cifras(razon);
