@@ -4,12 +4,13 @@
 // a print larger than the largest texture is split into tiles. Every redraw
 // draws the print's own pixels with the layer's placement and opacity, and the
 // brightness, contrast, grayscale and inversion are computed per pixel by the
-// fragment shader. On the panels the layers' numbered markers are drawn over
-// the images in the same pass, as the 2D drawing of markers lays them
-// (MarcadoresGpu, in marcadores-gpu.js). Nothing but the textures, the
-// storage they are drawn from, and what the canvas was last drawn with (a
-// redraw with the same layers, uniforms and markers leaves the canvas as it
-// is) is kept between frames. While the context is lost the 2D painter draws
+// fragment shader. On the panels the layers' numbered markers are laid over
+// the images, as the 2D drawing of markers lays them, from a picture of their
+// own kept while they stay the same (MarcadoresGpu, in marcadores-gpu.js).
+// Nothing but the textures, the storage they are drawn from, the markers'
+// picture, and what the canvas was last drawn with (a redraw with the same
+// layers, uniforms and markers leaves the canvas as it is) is kept between
+// frames. While the context is lost the 2D painter draws
 // in its place, on the panel's 2D canvas.
 //
 // The shader works on the sRGB-encoded, non-premultiplied channel values, as
