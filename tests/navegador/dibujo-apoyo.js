@@ -94,15 +94,17 @@ async function imagen(ancho, alto, color, nombre = "prueba.png") {
 
 /**
  * Draws layers on a fresh GPU canvas of the view's size at the device-pixel
- * ratio (1 unless given) and reads its drawing buffer back at once with
- * readPixels. The pixels are as the buffer holds them, premultiplied; `pixel`
- * takes device pixels, rows from the top.
+ * ratio (1 unless given), after the drawings of `antes` if any, and reads its
+ * drawing buffer back at once with readPixels. The pixels are as the buffer
+ * holds them, premultiplied; `pixel` takes device pixels, rows from the top.
  * @param {import("../../ui/view/geometria.js").Capa[]} lista @param {{ ancho: number, alto: number }} vista
+ * @param {number} [razon] @param {import("../../ui/view/geometria.js").Capa[][]} [antes]
  */
-function leerGpu(lista, vista, razon = 1) {
+function leerGpu(lista, vista, razon = 1, antes = []) {
   const lienzo = document.createElement("canvas");
   const pintor = gpu.pintorGpu(lienzo, () => {});
   if (!pintor) throw new Error("sin WebGL2");
+  for (const previa of antes) pintor.dibujar(previa, vista, razon);
   pintor.dibujar(lista, vista, razon);
   const { gl } = pintor;
   const { width: w, height: h } = lienzo;

@@ -55,12 +55,14 @@ const CASOS = [
 /**
  * In the page: the case's layers over a uniform print that fills the view,
  * drawn on the GPU and, on a 2D canvas of the same size, by the 2D drawing of
- * layers with their markers. Gives both pictures' pixels, the markers' points
- * and the markers' alpha per layer.
- * @param {import("playwright-core").Page} pagina @param {Caso} caso
+ * layers with their markers. With `trasFiltro`, the GPU canvas first draws the
+ * same layers brightened, so that the case's drawing is a filter step that
+ * leaves the markers as they are. Gives both pictures' pixels, the markers'
+ * points and the markers' alpha per layer.
+ * @param {import("playwright-core").Page} pagina @param {Caso} caso @param {boolean} [trasFiltro]
  */
-function dibujarAmbos(pagina, caso) {
-  return pagina.evaluate(async ({ caso, vista, fondo }) => {
+function dibujarAmbos(pagina, caso, trasFiltro = false) {
+  return pagina.evaluate(async ({ caso, vista, fondo, trasFiltro }) => {
     const D = window.__DIBUJO__;
     const { estado } = D.estado.crearEspacio();
     const imagen = await D.imagen(400, 400, D.uniforme(fondo));
@@ -74,7 +76,8 @@ function dibujarAmbos(pagina, caso) {
     const { razon } = caso;
     const ancho = vista.ancho * razon;
     const alto = vista.alto * razon;
-    const g = D.leerGpu(lista, vista, razon);
+    const antes = trasFiltro ? [lista.map((c) => ({ ...c, panel: { ...c.panel, brillo: 160 } }))] : [];
+    const g = D.leerGpu(lista, vista, razon, antes);
     const plano = new OffscreenCanvas(ancho, alto).getContext("2d");
     plano.setTransform(razon, 0, 0, razon, 0, 0);
     D.dibujo.dibujarCapas(plano, lista, true);
@@ -85,7 +88,7 @@ function dibujarAmbos(pagina, caso) {
       ancho, alto, gpu, plano: [...referencia],
       puntos: lista.flatMap((c) => c.panel.marcadores.map((m) => D.geometria.aPantalla(c.t, c.imagen, m.nx, m.ny))),
     };
-  }, { caso, vista: VISTA, fondo: FONDO });
+  }, { caso, vista: VISTA, fondo: FONDO, trasFiltro });
 }
 
 /**
@@ -114,10 +117,11 @@ function distanciaABordes(x, y, puntos) {
 const sobre = (abajo, arriba, a) => abajo.map((v, i) => (i === 3 ? 255 : arriba[i] * a + v * (1 - a)));
 const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).concat(255);
 
-test("the GPU draws the markers as the 2D drawing does, away from the shapes' smoothed edges, numbers included", async () => {
+test("the GPU draws the markers as the 2D drawing does, away from the shapes' smoothed edges, numbers included, after a filter step too", async () => {
   await conPagina(async (pagina) => {
-    for (const caso of CASOS) {
-      const r = await dibujarAmbos(pagina, caso);
+    for (const [caso, trasFiltro] of CASOS.flatMap((c) => [[c, false], [c, true]])) {
+      const r = await dibujarAmbos(pagina, caso, trasFiltro);
+      const nombre = `${caso.nombre}${trasFiltro ? ", tras un paso de filtro" : ""}`;
       let comparados = 0;
       let peor = { diferencia: -1 };
       let tinta = 0;
@@ -130,7 +134,7 @@ test("the GPU draws the markers as the 2D drawing does, away from the shapes' sm
           // Within a device pixel and a half of an edge the two smooth it each their own way.
           const lejos = distanciaABordes((x + 0.5) / caso.razon, (y + 0.5) / caso.razon, r.puntos) * caso.razon > 1.5;
           if (!lejos) {
-            assert.ok(diferencia <= 128, `${caso.nombre}: borde en (${x}, ${y}) [${gpu}] frente a [${plano}]`);
+            assert.ok(diferencia <= 128, `${nombre}: borde en (${x}, ${y}) [${gpu}] frente a [${plano}]`);
             continue;
           }
           comparados += 1;
@@ -140,9 +144,9 @@ test("the GPU draws the markers as the 2D drawing does, away from the shapes' sm
         }
       }
       // 8-bit rounding after each of the 2D drawing's operations.
-      assert.ok(peor.diferencia <= 3, `${caso.nombre}: (${peor.x}, ${peor.y}) [${peor.gpu}] frente a [${peor.plano}]`);
-      assert.ok(comparados > r.ancho * r.alto * 0.8, caso.nombre);
-      assert.ok(tinta > 4 * caso.razon ** 2, `${caso.nombre}: sin números blancos (${tinta})`);
+      assert.ok(peor.diferencia <= 3, `${nombre}: (${peor.x}, ${peor.y}) [${peor.gpu}] frente a [${peor.plano}]`);
+      assert.ok(comparados > r.ancho * r.alto * 0.8, nombre);
+      assert.ok(tinta > 4 * caso.razon ** 2, `${nombre}: sin números blancos (${tinta})`);
     }
   });
 });

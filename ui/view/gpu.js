@@ -5,8 +5,9 @@
 // draws the print's own pixels with the layer's placement and opacity, and the
 // brightness, contrast, grayscale and inversion are computed per pixel by the
 // fragment shader. On the panels the layers' numbered markers are laid over
-// the images, as the 2D drawing of markers lays them, from a picture of their
-// own kept while they stay the same (MarcadoresGpu, in marcadores-gpu.js).
+// the images, as the 2D drawing of markers lays them; a redraw that leaves
+// them as they were lays them from a picture of their own (MarcadoresGpu, in
+// marcadores-gpu.js).
 // Nothing but the textures, the storage they are drawn from, the markers'
 // picture, and what the canvas was last drawn with (a redraw with the same
 // layers, uniforms and markers leaves the canvas as it is) is kept between

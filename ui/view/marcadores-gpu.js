@@ -8,13 +8,14 @@
 // over what lies below: as "over" is associative, this is the colour the 2D
 // drawing's operations give one after another.
 //
-// The markers are drawn onto a transparent picture of their own, the size of
-// the canvas, which is kept while they stay the same (same points, colours,
-// alphas and ratio) and laid over the prints at every redraw: a step that
-// changes only the prints' filter draws no marker. Each channel of that
-// picture is rounded to 8 bits once more than when the markers are laid on
-// the prints one by one: a pixel a marker covers only in part may differ from
-// that by a unit or two.
+// A redraw whose markers are the same as the last one's (same points,
+// colours, alphas, ratio and canvas: a step of the prints' filter) lays them
+// from a transparent picture of their own, the size of the canvas, drawn at
+// the first such redraw and kept while they stay the same; markers that moved
+// or changed are drawn straight onto the canvas. Each channel of that picture
+// is rounded to 8 bits once more than when the markers are laid on the prints
+// one by one: a pixel a marker covers only in part may differ from that by a
+// unit or two.
 import { MARCADOR, alfaMarcadores } from "./forma.js";
 import { aPantalla } from "./geometria.js";
 import { iguales } from "./iguales.js";
@@ -287,8 +288,10 @@ export class MarcadoresGpu {
     gl.bindBuffer(gl.ARRAY_BUFFER, cuadrado);
     gl.enableVertexAttribArray(esquina);
     gl.vertexAttribPointer(esquina, 2, gl.FLOAT, false, 0, 0);
-    /** The markers' picture and what it was drawn from. @type {{ ancho: number, alto: number, textura: WebGLTexture, marco: WebGLFramebuffer, dibujo: { bytes: ArrayBuffer, razon: number } | null } | null} */
+    /** The markers' picture and what it was drawn from. @type {{ ancho: number, alto: number, textura: WebGLTexture, marco: WebGLFramebuffer, dibujo: object | null } | null} */
     this.capa = null;
+    /** What the last redraw's markers were drawn from. @type {object | null} */
+    this.ultimo = null;
     /** @type {{ razon: number, textura: WebGLTexture, celda: number, orilla: number, base: number, alto: number, avances: number[], alfabetica: number, tintaCeldas: Int32Array } | null} */
     this.atlas = null;
   }
@@ -320,20 +323,25 @@ export class MarcadoresGpu {
 
   /**
    * Lays markers from their data (`instancias`), in order, over what the
-   * canvas of W × H device pixels holds: their picture, drawn again only when
-   * it was drawn from other data; drawn straight onto the canvas where that
-   * picture cannot be had.
+   * canvas of W × H device pixels holds. Markers that moved or changed since
+   * the last redraw are drawn straight onto the canvas; the same markers
+   * again are laid from their picture, drawn first when it holds others or
+   * none (a software renderer finishes a picture before it is read, in the
+   * frame that reads it: once per run of steps that leave the markers as
+   * they are). Straight onto the canvas, too, where that picture cannot be had.
    * @param {ArrayBuffer | null} bytes @param {number} razon device pixels per layout pixel @param {number} ancho @param {number} alto
    */
   dibujar(bytes, razon, ancho, alto) {
+    const dibujo = bytes && { bytes, razon, ancho, alto };
+    const repetido = dibujo !== null && this.ultimo !== null && iguales(dibujo, this.ultimo);
+    this.ultimo = dibujo;
     if (!bytes) return;
-    const gl = this.gl;
-    const capa = this.lienzoCapa(ancho, alto);
+    const capa = repetido ? this.lienzoCapa(ancho, alto) : null;
     if (!capa) {
       this.trazar(bytes, razon, ancho, alto);
       return;
     }
-    const dibujo = { bytes, razon };
+    const gl = this.gl;
     if (!capa.dibujo || !iguales(capa.dibujo, dibujo)) {
       gl.bindFramebuffer(gl.FRAMEBUFFER, capa.marco);
       gl.clearColor(0, 0, 0, 0);
