@@ -15,6 +15,7 @@
 #include "core/ventana.h"
 #include "gtk/arrastre.h"
 #include "gtk/dialogo_guardar.h"
+#include "posix/memoria.h"
 
 extern "C" void veldorantika_iconos_register_resource(void);
 extern const veldorantika::nucleo::Incrustado SCRIPTS_INCRUSTADOS[];
@@ -27,6 +28,9 @@ namespace {
 using nucleo::Respuesta;
 
 constexpr const char* RUTA_ICONOS = "/com/veldorantika/print/icons/hicolor";
+
+// How often the heap's freed pages go back to the system.
+constexpr guint SEGUNDOS_ENTRE_DEVOLUCIONES = 30;
 
 // The work area of the monitor the window opens on, in layout pixels: on X11
 // the primary monitor less its panels; elsewhere the first monitor's whole
@@ -197,10 +201,21 @@ int Anfitrion::ejecutar() {
   const guint senales[] = {g_unix_signal_add(SIGTERM, terminar, aplicacion_),
                            g_unix_signal_add(SIGHUP, terminar, aplicacion_),
                            g_unix_signal_add(SIGINT, terminar, aplicacion_)};
+  // The freed pages of the heap go back to the system now and then, at low
+  // priority (when no input or drawing is waiting), so that the resident size
+  // of a long session follows what the program holds.
+  const guint devolucion = g_timeout_add_seconds_full(
+      G_PRIORITY_LOW, SEGUNDOS_ENTRE_DEVOLUCIONES,
+      +[](gpointer) -> gboolean {
+        posix::devolverMemoriaLibre();
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr, nullptr);
 
   // No arguments: nothing of the command line is read.
   int estado = g_application_run(G_APPLICATION(aplicacion_), 0, nullptr);
   for (const guint senal : senales) g_source_remove(senal);
+  g_source_remove(devolucion);
   if (dialogo_) dialogo_->cerrar();
   return fallaInicio_ || paginaPerdida_ ? EXIT_FAILURE : estado;
 }
