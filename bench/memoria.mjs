@@ -36,8 +36,10 @@ const RAIZ = new URL("..", import.meta.url).pathname;
 const BUILD = join(RAIZ, "build");
 const LADO = 2000;
 const MAX_MARCADORES = 12;
-/** The share of steps that are one of the heavier actions. */
-const PESADAS = 1 / 70;
+/** The share of steps that are one of the heavier actions (SOLO_LIGERAS=1: none). */
+const PESADAS = process.env.SOLO_LIGERAS ? 0 : process.env.PESADAS ? 1 : 1 / 70;
+/** ACCIONES=clase,clase: only these light actions (to find which one a growth comes with). */
+const SOLO = process.env.ACCIONES?.split(",");
 
 /** Resident memory of a process in MB, or NaN once it is gone. @param {number} pid */
 function residente(pid) {
@@ -458,22 +460,29 @@ async function main() {
     const fin = inicio + MINUTOS * 60000;
     let pasos = 0;
     let siguienteMuestra = inicio;
+    /** Why the run ended before its time, if it did. @type {string | undefined} */
+    let terminado;
     const muestrear = () => {
       if (Date.now() < siguienteMuestra) return;
       const m = { minuto: (Date.now() - inicio) / 60000, host: residente(programa.pid), pagina: residente(pagina), pasos };
+      if (Number.isNaN(m.pagina) || Number.isNaN(m.host)) {
+        // The engine's page process can die of a fault of its own (the
+        // software GL driver's threads have crashed); the figures end there.
+        terminado ??= `${Number.isNaN(m.host) ? "the program" : "the page's process"} ended at minute ${m.minuto.toFixed(1)}; figures up to then`;
+        return;
+      }
       muestras.push(m);
       console.log(`${m.minuto.toFixed(1).padStart(6)} ${m.host.toFixed(1).padStart(8)} ${m.pagina.toFixed(1).padStart(8)} ${String(pasos).padStart(8)}`);
-      if (Number.isNaN(m.pagina) || Number.isNaN(m.host)) throw new Error("un proceso terminó durante la prueba");
       siguienteMuestra += MUESTREO;
     };
     const reloj = setInterval(muestrear, 1000);
     console.log(`soak: ${MINUTOS} min of random real input, prints of ${LADO}² and ${LADO * 0.9}²; resident memory (MB)`);
     console.log(`${"min".padStart(6)} ${"host".padStart(8)} ${"page".padStart(8)} ${"actions".padStart(8)}`);
     try {
-      while (Date.now() < fin) {
+      while (Date.now() < fin && !terminado) {
         muestrear();
         if (!superpuesta && r() < PESADAS) {
-          const [clase, accion] = elegir(pesadas);
+          const [clase, accion] = elegir(pesadas.filter(([c]) => !process.env.PESADAS || process.env.PESADAS.split(",").includes(c)));
           try {
             await cerrarDialogos();
             await cerrarDialogosPagina();
@@ -496,7 +505,7 @@ async function main() {
             await cerrarDialogos();
             await cerrarDialogosPagina();
           }
-          const [clase, accion] = superpuesta ? elegir(enSuperpuesta) : elegir(acciones);
+          const [clase, accion] = elegir((superpuesta ? enSuperpuesta : acciones).filter(([c]) => !SOLO || SOLO.includes(c)));
           await orden(`haz ${arriba}${accion(elegir(["A", "B"]))}`);
           contar(clase);
         }
@@ -506,8 +515,10 @@ async function main() {
       clearInterval(reloj);
     }
 
-    const mitad = muestras.filter((m) => m.minuto >= MINUTOS / 2);
-    console.log(`\n${pasos} actions in ${MINUTOS} min (${cerradosADestiempo} dialogs found open between actions and closed):`);
+    if (terminado) console.log(`\n${terminado}`);
+    const duracion = muestras.at(-1)?.minuto ?? 0;
+    const mitad = muestras.filter((m) => m.minuto >= duracion / 2);
+    console.log(`\n${pasos} actions in ${duracion.toFixed(0)} min (${cerradosADestiempo} dialogs found open between actions and closed):`);
     for (const [clase, c] of [...cuenta].sort((a, b) => b[1].hechas - a[1].hechas))
       console.log(`  ${clase.padEnd(36)} ${String(c.hechas).padStart(5)}${c.fallidas ? ` (${c.fallidas} failed)` : ""}`);
     const { stdout: carga } = await ejecutar("uptime", []);

@@ -3,7 +3,6 @@
 // started with a state folder of its own, and a print loaded through a
 // panel's file chooser with the real pointer and keyboard.
 import { spawn, execFile } from "node:child_process";
-import { existsSync } from "node:fs";
 import { mkdtemp, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -15,11 +14,17 @@ export const esperar = (ms) => new Promise((listo) => setTimeout(listo, ms));
 
 /** A free display number and its X server, started. */
 export async function pantallaVirtual() {
-  let n = 90;
-  while (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) n++;
-  const servidor = spawn("Xvfb", [`:${n}`, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], { stdio: "ignore" });
-  for (let i = 0; i < 100 && !existsSync(`/tmp/.X11-unix/X${n}`); i++) await esperar(50);
-  await esperar(200);
+  // The server picks a free display itself and names it on the extra pipe:
+  // benchmarks started side by side never take the same one.
+  const servidor = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  const canal = /** @type {import("node:stream").Readable} */ (servidor.stdio[3]);
+  let dicho = "";
+  for await (const trozo of canal) {
+    dicho += trozo;
+    if (dicho.includes("\n")) break;
+  }
+  const n = Number.parseInt(dicho, 10);
+  if (!Number.isInteger(n)) throw new Error("Xvfb no dijo su pantalla");
   return { display: `:${n}`, servidor };
 }
 
