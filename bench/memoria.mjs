@@ -22,6 +22,10 @@
 // at the latest (or from the session file just saved, when nothing is unsaved).
 //
 //   node bench/memoria.mjs [minutos] [segundos entre muestras]
+//
+// To find which kind of action a growth comes with: SOLO_LIGERAS=1 runs no
+// heavier action, ACCIONES=zoom,lupa only these light ones, PESADAS=clase,...
+// only these heavier ones, one after the other (the kinds' names as printed).
 import { spawn } from "node:child_process";
 import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
