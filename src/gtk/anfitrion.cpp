@@ -30,7 +30,7 @@ using nucleo::Respuesta;
 constexpr const char* RUTA_ICONOS = "/com/veldorantika/print/icons/hicolor";
 
 // How often the heap's freed pages go back to the system.
-constexpr guint SEGUNDOS_ENTRE_DEVOLUCIONES = 30;
+constexpr guint SEGUNDOS_ENTRE_DEVOLUCIONES = 10;
 
 // The work area of the monitor the window opens on, in layout pixels: on X11
 // the primary monitor less its panels; elsewhere the first monitor's whole
@@ -201,16 +201,18 @@ int Anfitrion::ejecutar() {
   const guint senales[] = {g_unix_signal_add(SIGTERM, terminar, aplicacion_),
                            g_unix_signal_add(SIGHUP, terminar, aplicacion_),
                            g_unix_signal_add(SIGINT, terminar, aplicacion_)};
-  // The freed pages of the heap go back to the system now and then, at low
-  // priority (when no input or drawing is waiting), so that the resident size
-  // of a long session follows what the program holds.
-  const guint devolucion = g_timeout_add_seconds_full(
-      G_PRIORITY_LOW, SEGUNDOS_ENTRE_DEVOLUCIONES,
+  // The freed pages of the heap go back to the system now and then, so that
+  // the resident size of a long session follows what the program holds. At
+  // the default priority: in steady use a lower one never comes to run, input
+  // and the web view's frames being always ready first. Often enough that each
+  // time has little to give back (a few milliseconds).
+  const guint devolucion = g_timeout_add_seconds(
+      SEGUNDOS_ENTRE_DEVOLUCIONES,
       +[](gpointer) -> gboolean {
         posix::devolverMemoriaLibre();
         return G_SOURCE_CONTINUE;
       },
-      nullptr, nullptr);
+      nullptr);
 
   // No arguments: nothing of the command line is read.
   int estado = g_application_run(G_APPLICATION(aplicacion_), 0, nullptr);
