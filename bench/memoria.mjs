@@ -492,6 +492,7 @@ async function main() {
             await cerrarDialogosPagina();
             await sincronizar();
             if (!superpuesta) {
+              console.log(`       ${((Date.now() - inicio) / 60000).toFixed(1)} ${clase}`);
               await accion();
               contar(clase);
             }

@@ -109,7 +109,8 @@ export async function pixelesReducidos(imagen, ancho, alto) {
 }
 
 /**
- * The PNG of a drawn surface: its pixels read here, encoded in a worker. Null
+ * The PNG of a drawn surface: its pixels read here (the surface is emptied
+ * then), encoded in a worker. Null
  * when the surface cannot be read (empty, or too large for the engine) or
  * the worker fails, which is written to the diagnostic log.
  * @param {HTMLCanvasElement | OffscreenCanvas} superficie @param {Aviso} avisar
@@ -124,6 +125,12 @@ export async function pngDeSuperficie(superficie, avisar) {
     pixeles = contexto.getImageData(0, 0, superficie.width, superficie.height);
   } catch {
     return null;
+  } finally {
+    // Read once, the surface is let go at once: a large canvas's backing store
+    // (a texture, where the engine draws 2D canvases on the GPU) would
+    // otherwise wait for the garbage collector, which does not see its size.
+    superficie.width = 0;
+    superficie.height = 0;
   }
   try {
     const { png } = await encargar({ clase: "png", ancho: pixeles.width, alto: pixeles.height, pixeles: pixeles.data }, avisar);

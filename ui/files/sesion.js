@@ -5,6 +5,7 @@
 // flows of saving and opening are in ui/interaction/sesion.js.
 import { IDS_PANELES, LIMITES, PANEL_INICIAL, SUPERPOSICION_INICIAL, mismaIdentidad } from "../model/estado.js";
 import { resolucion } from "../model/escala.js";
+import { soltarFiltradas } from "../view/filtro.js";
 import { ErrorArchivo } from "./errores.js";
 import { NOMBRE_APLICACION, escribirIdentidad, escribirMarcadores, escribirMetadatos, textoJson } from "./escritura.js";
 import {
@@ -209,6 +210,7 @@ export function aplicarSesion(estado, leida) {
     }
     if (imagen) {
       panel.imagen = null;
+      soltarFiltradas(imagen);
       if ("close" in imagen.fuente) imagen.fuente.close();
     }
     if (leido.esperada) porCargar.push(`Muestra ${id}: ${leido.esperada.nombre}`);

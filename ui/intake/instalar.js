@@ -2,6 +2,7 @@
 import { encuadreInicial } from "../model/estado.js";
 import { convertirPantallaV1 } from "../view/geometria.js";
 import { soltarHerramientas } from "../model/escala.js";
+import { soltarFiltradas } from "../view/filtro.js";
 
 /**
  * @typedef {import("../model/estado.js").Panel} Panel
@@ -38,7 +39,10 @@ export function instalarImagen(app, panel, { identidad, mapa, ppiArchivo = null 
     panel.marcadores.splice(0);
     app.espacio.hayCambios = true;
   }
-  if (panel.imagen && "close" in panel.imagen.fuente) panel.imagen.fuente.close();
+  if (panel.imagen) {
+    soltarFiltradas(panel.imagen);
+    if ("close" in panel.imagen.fuente) panel.imagen.fuente.close();
+  }
   panel.imagen = { identidad, fuente: mapa, ancho: mapa.width, alto: mapa.height, ...(ppiArchivo ? { ppiArchivo } : {}) };
   panel.esperada = null;
   convertirPantallaV1(app.espacio.estado, app.controladores.A.vista());

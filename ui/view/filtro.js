@@ -183,6 +183,22 @@ function copiaAjustes(p) {
 const filtradas = new WeakMap();
 
 /**
+ * Lets go of what is kept of a print that is closed: its filtered copies and
+ * reductions hold bitmaps and canvases (textures, where the engine draws 2D
+ * canvases on the GPU) whose size the garbage collector does not see, so that
+ * it would keep them long after the print is gone.
+ * @param {ImagenCargada} imagen
+ */
+export function soltarFiltradas(imagen) {
+  const f = filtradas.get(imagen);
+  if (!f) return;
+  f.completa?.close();
+  f.provisional?.close();
+  for (const r of f.reducidas) r.lienzo.width = 0;
+  filtradas.delete(imagen);
+}
+
+/**
  * The filtered copy of an image to draw, as a surface of the image's aspect
  * (its size may be smaller than the image's own): as sharp as the surface
  * draws it, made now if none is: a reduced copy at the drawn scale, or the
