@@ -294,7 +294,7 @@ export class PintorGpu {
     if (this.mostrado && iguales(dibujo, this.mostrado)) return;
     this.mostrado = dibujo;
     this.limpiar(ancho, alto);
-    this.capas(dibujo.capas, true);
+    this.capas(dibujo.capas);
     this.marcadores.dibujar(dibujo.marcadores, razon, ancho, alto);
   }
 
@@ -358,7 +358,7 @@ export class PintorGpu {
     gl.viewport(0, 0, lado, lado);
     gl.clearColor(suelo[0], suelo[1], suelo[2], 1);
     gl.clear(gl.COLOR_BUFFER_BIT);
-    this.capas(this.planCapas(lista, aDispositivo, lado, lado, true), false);
+    this.capas(this.planCapas(lista, aDispositivo, lado, lado, true));
     const pixeles = new Uint8ClampedArray(lado * lado * BYTES_POR_PIXEL);
     gl.readPixels(0, 0, lado, lado, gl.RGBA, gl.UNSIGNED_BYTE, pixeles);
     gl.bindFramebuffer(gl.FRAMEBUFFER, null);
@@ -406,14 +406,9 @@ export class PintorGpu {
 
   /**
    * Each layer's tiles, filtered and blended in order, onto the bound target.
-   * Over a target just cleared to transparent, blending the first layer gives
-   * its own colour, so a first layer of one tile (one quad, whose two
-   * triangles never cover a pixel twice) is written without blending: a
-   * software renderer then need not read the target for it. The tiles of a
-   * larger print may meet along a seam that both cover, and are blended.
-   * @param {PasoCapa[]} plan @param {boolean} sobreVacio the target was just cleared to transparent
+   * @param {PasoCapa[]} plan
    */
-  capas(plan, sobreVacio) {
+  capas(plan) {
     const gl = this.gl;
     gl.useProgram(this.programa);
     gl.bindVertexArray(this.vertices);
@@ -428,8 +423,6 @@ export class PintorGpu {
       gl.uniform1f(this.u.opacidad, paso.opacidad);
       gl.uniform3fv(this.u.tinte, paso.tinte);
       if (paso.cian) gl.colorMask(false, true, true, true);
-      const sinMezcla = sobreVacio && paso === plan[0] && paso.teselas.length === 1;
-      if (sinMezcla) gl.disable(gl.BLEND);
       for (const t of paso.teselas) {
         gl.bindTexture(gl.TEXTURE_2D, t.textura);
         const x0 = t.x === 0 ? -borde : t.x;
@@ -440,7 +433,6 @@ export class PintorGpu {
         gl.uniform4f(this.u.textura, t.origenX, t.origenY, t.anchoTextura, t.altoTextura);
         gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       }
-      if (sinMezcla) gl.enable(gl.BLEND);
       gl.colorMask(true, true, true, true);
     }
   }
