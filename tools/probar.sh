@@ -14,6 +14,4 @@ echo "== pruebas en el navegador (Playwright + Chromium)"
 node --test --test-concurrency=1 tests/navegador/
 
 echo "== pruebas del anfitrión (GoogleTest, CTest bajo Xvfb)"
-# Two host tests that read a panel's pixels in the real web view read an empty
-# canvas about one run in eight; until that is found, a failed test runs once more.
-(cd build && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --repeat until-pass:2)
+(cd build && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure)
