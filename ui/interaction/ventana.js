@@ -323,19 +323,24 @@ function vigilarLienzos(app) {
 }
 
 /**
- * Keeps in the panel grid's `--alto-fila` the height that the window leaves its
- * row below the bars: side by side, the style sheet makes each panel at least
- * that high and no higher than its own content needs, so neither panel
+ * Makes each panel, in a window wider than 1020 layout pixels, at least as
+ * high as the window leaves the panel grid's row below the bars; the style
+ * sheet makes it no higher than its own content needs there, so neither panel
  * stretches to the other's. Follows the window and the bars; returns the
- * measurement, to be taken again once the application is shown.
+ * measurement, to be taken again once the application is shown. The height is
+ * written on the panels themselves: a custom property on the grid, which the
+ * engine resolves anew in all its descendants, kept about 0.1 MB of the
+ * engine's memory at every change, as when the overlay bar shows and hides.
  * @param {HTMLElement} paneles
  */
 function vigilarFila(paneles) {
+  const ancha = matchMedia("(width > 1020px)");
   const medir = () => {
     const estilo = getComputedStyle(paneles);
     const arriba = paneles.getBoundingClientRect().top + window.scrollY;
     const alto = document.documentElement.clientHeight - arriba - parseFloat(estilo.paddingTop) - parseFloat(estilo.paddingBottom);
-    paneles.style.setProperty("--alto-fila", `${Math.max(0, alto)}px`);
+    const minimo = ancha.matches ? `${Math.max(0, alto)}px` : "";
+    for (const panel of /** @type {HTMLCollectionOf<HTMLElement>} */ (paneles.children)) panel.style.minHeight = minimo;
   };
   const vigia = new ResizeObserver(medir);
   for (const barra of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll("#aplicacion > :not(#paneles)"))) vigia.observe(barra);
