@@ -162,17 +162,30 @@ const SIN_MARCADORES = [
   { ancho: 1400, alto: 900, vista: { ancho: 673, alto: 430, abajo: 879 } },
 ];
 
-test("with no marker each view is as large as before the additions, and wholly on screen", async () => {
+test("with no marker each view is as large as before the additions and wholly on screen, in the overlay view too, and as large again back from it", async () => {
   for (const { ancho, alto, vista } of SIN_MARCADORES) {
     const { pagina, contexto } = await abrirPagina(navegador, servidor.base, { ancho, alto });
     for (const id of ["A", "B"]) await cargarImagen(pagina, id, { ancho: 500, alto: 400 });
-    for (const id of ["A", "B"]) {
-      const caja = await cajaVista(pagina, id);
-      const caso = `${ancho}×${alto}, panel ${id}: ${JSON.stringify(caja)}`;
-      assert.ok(Math.abs(caja.ancho - vista.ancho) <= 2, caso);
-      assert.ok(Math.abs(caja.alto - vista.alto) <= 2, caso);
-      assert.ok(Math.abs(caja.y + caja.alto - vista.abajo) <= 2, caso);
-      assert.ok(caja.y + caja.alto <= alto, caso);
+    for (const momento of ["at first", "after the overlay view and back"]) {
+      if (momento !== "at first") {
+        // The overlay bar shows and goes: the row the panels fill is measured anew each time.
+        await pagina.click("#ver-superpuesta");
+        await pagina.waitForSelector("#barra-superposicion.visible");
+        await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo))));
+        const superpuesta = await cajaVista(pagina, "A");
+        assert.ok(superpuesta.y + superpuesta.alto <= alto, `${ancho}×${alto}, overlay view: ${JSON.stringify(superpuesta)}`);
+        await pagina.click("#ver-lado");
+        await pagina.locator("#barra-superposicion").waitFor({ state: "hidden" });
+        await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo))));
+      }
+      for (const id of ["A", "B"]) {
+        const caja = await cajaVista(pagina, id);
+        const caso = `${ancho}×${alto}, ${momento}, panel ${id}: ${JSON.stringify(caja)}`;
+        assert.ok(Math.abs(caja.ancho - vista.ancho) <= 2, caso);
+        assert.ok(Math.abs(caja.alto - vista.alto) <= 2, caso);
+        assert.ok(Math.abs(caja.y + caja.alto - vista.abajo) <= 2, caso);
+        assert.ok(caja.y + caja.alto <= alto, caso);
+      }
     }
     await contexto.close();
   }
