@@ -14,7 +14,7 @@ import { exportarCarta } from "../export/carta.js";
 import { guardarRealzada } from "../export/realzada.js";
 import { avisar } from "../dialogos.js";
 import { PanelVista, ponerRango } from "./panel.js";
-import { ponerAtributo, ponerClase, ponerOculto, ponerTexto, ponerValor } from "./mostrar.js";
+import { ponerAtributo, ponerClase, ponerEstilo, ponerOculto, ponerTexto, ponerValor } from "./mostrar.js";
 import { pulsarLupa } from "./boton-lupa.js";
 import { abrirSesion, confirmarCierre, guardarSesion } from "./sesion.js";
 import { exportarMarcadoresJson, exportarMarcadoresTxt, importarMarcadores } from "./archivo-marcadores.js";
@@ -340,7 +340,7 @@ function vigilarFila(paneles) {
     const arriba = paneles.getBoundingClientRect().top + window.scrollY;
     const alto = document.documentElement.clientHeight - arriba - parseFloat(estilo.paddingTop) - parseFloat(estilo.paddingBottom);
     const minimo = ancha.matches ? `${Math.max(0, alto)}px` : "";
-    for (const panel of /** @type {HTMLCollectionOf<HTMLElement>} */ (paneles.children)) panel.style.minHeight = minimo;
+    for (const panel of /** @type {HTMLCollectionOf<HTMLElement>} */ (paneles.children)) ponerEstilo(panel, "min-height", minimo);
   };
   const vigia = new ResizeObserver(medir);
   for (const barra of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll("#aplicacion > :not(#paneles)"))) vigia.observe(barra);
