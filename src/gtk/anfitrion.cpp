@@ -232,6 +232,12 @@ void Anfitrion::crearVentana() {
   if (ventana_) return;
   const GdkRectangle area = areaDeTrabajo();
   tamano_ = nucleo::tamanoEnArea(nucleo::VENTANA_PRINCIPAL, area.width, area.height);
+  // Classic scrollbars, which stand still. An overlay scrollbar fades in at
+  // every pointer motion over the page and out again seconds later, and each
+  // frame of its fade has the engine compose the whole window anew: with the
+  // software renderer, about three cores for three and a half seconds after
+  // any motion, and every step taken meanwhile waits for those frames.
+  g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
   registrarEsquemas();
   // Nothing of the web view's own is stored on disk.
   sesion_ = webkit_network_session_new_ephemeral();
