@@ -28,6 +28,11 @@ TEST(VentanaPrincipal, TituloTamanoYTamanoMinimo) {
     EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(v.ventana())));
     EXPECT_FALSE(gtk_window_is_maximized(v.ventana()));
     EXPECT_EQ(v.js("return [innerWidth, innerHeight, devicePixelRatio];").valor, "[1400,900,1]");
+    // The page is taller than this window, and its scrollbar stands beside
+    // the content, not faded in over it.
+    EXPECT_EQ(v.js("const raiz = document.documentElement;"
+                   "return [raiz.scrollHeight > innerHeight, innerWidth - raiz.clientWidth > 0];").valor,
+              "[true,true]");
 
     // What the window manager is told: the smallest size, and no largest.
     GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(v.ventana()));
