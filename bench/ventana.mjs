@@ -6,7 +6,8 @@
 // a slider step (arrow key on the focused brightness and contrast sliders),
 // a wheel zoom step, a pan drag step, the loupe following the pointer, an
 // overlay opacity step; beside a trivial frame (a button's hover colour)
-// measured the same way in the same run. The time runs from the moment the
+// measured the same way in the same run, alone (×triv) and within a second of
+// a key press (×key). The time runs from the moment the
 // display server has taken the input to the moment a region of the screen
 // differs from what it showed before (bench-sonda reads the screen back);
 // "settled" is the last change before 250 ms without any. Also checks where a
@@ -86,12 +87,14 @@ async function main() {
     /**
      * Runs `pasos` measures and keeps their figures: per region, first change and settled.
      * @param {string} nombre @param {(i: number) => string} accion @param {number[][]} regiones
+     * @param {string} [antes] input given before each step, before the regions are watched
      */
-    async function serie(nombre, accion, regiones, pasos = REPETICIONES) {
+    async function serie(nombre, accion, regiones, pasos = REPETICIONES, antes = "") {
       const primeros = regiones.map(() => []);
       const ultimos = regiones.map(() => []);
       let fallos = 0;
       for (let i = 0; i < pasos; i++) {
+        if (antes) await orden(`haz ${antes}`);
         for (const r of regiones) await estable(r);
         const respuesta = (await orden(`mide ${LIMITE} ${QUIETO} ${regiones.length} ${regiones.map((r) => zona(r, 0)).join(" ")} ${accion(i)}`))
           .trim().split(/\s+/).map(Number);
@@ -111,7 +114,14 @@ async function main() {
     const acerca = lado.acerca;
     const fuera = `m ${Math.round(x0 + lado.caso[0] + 4)} ${Math.round(y0 + lado.caso[1] - 14)}`;
     await orden(`haz ${fuera}`);
-    await serie("trivial: button hover on/off", (i) => (i % 2 === 0 ? `m ${punto(acerca, 0.08)}` : fuera), [[acerca[0] + 20, acerca[1] + 4, acerca[2] - 26, acerca[3] - 8]], 2 * REPETICIONES);
+    const hover = (i) => (i % 2 === 0 ? `m ${punto(acerca, 0.08)}` : fuera);
+    const boton = [[acerca[0] + 20, acerca[1] + 4, acerca[2] - 26, acerca[3] - 8]];
+    await serie("trivial: button hover on/off", hover, boton, 2 * REPETICIONES);
+    // The same frame within a second of a key press (Shift, which changes
+    // nothing): for a few seconds after any key the engine takes longer over
+    // every frame, and the arrow steps below, with what follows them, are
+    // taken in that state.
+    await serie("trivial, just after a key press", hover, boton, 2 * REPETICIONES, "k Shift_L p 300");
 
     for (const id of ["A", "B"]) {
       const p = lado.paneles[id];
@@ -155,13 +165,14 @@ async function main() {
     await estable(lado.paneles.B.lienzo);
 
     const trivial = mediana(filas[0].primeros[0]);
+    const trasTecla = mediana(filas[1].primeros[0]);
     console.log(`real window, software GL, ${REPETICIONES} steps each; ms from input taken to the new picture on screen`);
-    console.log(`${"".padEnd(44)} ${"median".padStart(7)} ${"max".padStart(7)} ${"×triv".padStart(6)} ${"label".padStart(7)} ${"settled".padStart(8)}`);
+    console.log(`${"".padEnd(44)} ${"median".padStart(7)} ${"max".padStart(7)} ${"×triv".padStart(6)} ${"×key".padStart(6)} ${"label".padStart(7)} ${"settled".padStart(8)}`);
     for (const { nombre, primeros, ultimos, fallos } of filas) {
       const [imagen, etiqueta] = primeros;
       const m = mediana(imagen);
       console.log(
-        `${nombre.padEnd(44)} ${m.toFixed(0).padStart(7)} ${Math.max(...imagen).toFixed(0).padStart(7)} ${(m / trivial).toFixed(1).padStart(6)} ` +
+        `${nombre.padEnd(44)} ${m.toFixed(0).padStart(7)} ${Math.max(...imagen).toFixed(0).padStart(7)} ${(m / trivial).toFixed(2).padStart(6)} ${(m / trasTecla).toFixed(2).padStart(6)} ` +
           `${(etiqueta ? mediana(etiqueta).toFixed(0) : "").padStart(7)} ${mediana(ultimos[0]).toFixed(0).padStart(8)}` +
           (fallos ? `   (${fallos} without change)` : ""),
       );
