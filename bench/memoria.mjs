@@ -158,7 +158,10 @@ async function main() {
     const { stdout: geometria } = await ejecutar(join(BUILD, "bench-geometria"), [huellas[0], huellas[2]], { env: entorno });
     const g = JSON.parse(geometria);
 
-    programa = spawn(join(BUILD, "veldorantika-print"), [], { env: entorno, stdio: "ignore" });
+    // Its own working folder: a save whose typed path goes astray (a dialog
+    // that took only the file name) lands among the scratch files, not in the
+    // checkout the soak runs from.
+    programa = spawn(join(BUILD, "veldorantika-print"), [], { cwd: carpeta, env: entorno, stdio: "ignore" });
     const { stdout: ids } = await ejecutar("xdotool", ["search", "--sync", "--onlyvisible", "--pid", String(programa.pid)], { env: entorno });
     const principal = ids.trim().split("\n")[0];
     const { stdout: forma } = await ejecutar("xdotool", ["getwindowgeometry", "--shell", principal], { env: entorno });
