@@ -105,11 +105,16 @@ function pendiente(x, y) {
 function pendientes(muestras, clave) {
   const todas = pendiente(muestras.map((m) => m.minuto), muestras.map((m) => m[clave]));
   const porMinuto = new Map();
+  const cuantas = new Map();
   for (const m of muestras) {
     const k = Math.floor(m.minuto);
     if (!porMinuto.has(k) || m[clave] < porMinuto.get(k)) porMinuto.set(k, m[clave]);
+    cuantas.set(k, (cuantas.get(k) ?? 0) + 1);
   }
-  const minutos = [...porMinuto.keys()];
+  // A minute the run only began (the last sample, taken as the run ends, may
+  // fall in a minute of its own, in the middle of an action) has no lowest
+  // sample to speak of: a minute counts with at least half of its samples.
+  const minutos = [...porMinuto.keys()].filter((k) => cuantas.get(k) >= 60000 / MUESTREO / 2);
   return { todas, minimos: pendiente(minutos.map((k) => k + 0.5), minutos.map((k) => porMinuto.get(k))) };
 }
 
