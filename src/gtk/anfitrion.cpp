@@ -236,7 +236,7 @@ void Anfitrion::crearVentana() {
   // every pointer motion over the page and out again seconds later, and each
   // frame of its fade has the engine compose the whole window anew: with the
   // software renderer, about three cores for three and a half seconds after
-  // any motion, and every step taken meanwhile waits for those frames.
+  // any motion, and a hover's frame meanwhile came about 5 ms later.
   g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
   registrarEsquemas();
   // Nothing of the web view's own is stored on disk.
