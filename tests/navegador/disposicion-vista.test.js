@@ -7,6 +7,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { abrirPagina, navegador, prepararNavegador, servidor } from "./pagina.js";
 import { cajaLienzo, cargarImagen, enPanel, esperarDialogo, sinDialogo } from "./panel-apoyo.js";
+import { cuadros } from "./herramientas-apoyo.js";
 import { crearEstado } from "../../ui/model/estado.js";
 import { serializarMarcadores } from "../../ui/files/marcadores.js";
 
@@ -26,7 +27,7 @@ const VENTANAS = [
  */
 async function cajaImpresa(pagina, id) {
   const lienzo = pagina.locator(enPanel(id, "lienzo"));
-  await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo))));
+  await cuadros(pagina);
   const imagen = await lienzo.screenshot();
   return lienzo.evaluate(async (canvas, base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -171,12 +172,12 @@ test("with no marker each view is as large as before the additions and wholly on
         // The overlay bar shows and goes: the row the panels fill is measured anew each time.
         await pagina.click("#ver-superpuesta");
         await pagina.waitForSelector("#barra-superposicion.visible");
-        await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo))));
+        await cuadros(pagina);
         const superpuesta = await cajaVista(pagina, "A");
         assert.ok(superpuesta.y + superpuesta.alto <= alto, `${ancho}×${alto}, overlay view: ${JSON.stringify(superpuesta)}`);
         await pagina.click("#ver-lado");
         await pagina.locator("#barra-superposicion").waitFor({ state: "hidden" });
-        await pagina.evaluate(() => new Promise((listo) => requestAnimationFrame(() => requestAnimationFrame(listo))));
+        await cuadros(pagina);
       }
       for (const id of ["A", "B"]) {
         const caja = await cajaVista(pagina, id);
