@@ -15,6 +15,7 @@
 #include "core/ventana.h"
 #include "gtk/arrastre.h"
 #include "gtk/dialogo_guardar.h"
+#include "gtk/pintado.h"
 #include "posix/memoria.h"
 
 extern "C" void veldorantika_iconos_register_resource(void);
@@ -238,6 +239,7 @@ void Anfitrion::crearVentana() {
   // software renderer, about three cores for three and a half seconds after
   // any motion, and a hover's frame meanwhile came about 5 ms later.
   g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
+  pintarEnLaCpuSinGpu();
   registrarEsquemas();
   // Nothing of the web view's own is stored on disk.
   sesion_ = webkit_network_session_new_ephemeral();

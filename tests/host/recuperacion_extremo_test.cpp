@@ -26,33 +26,6 @@ namespace {
 using namespace extremo;
 namespace n = veldorantika::nucleo;
 
-// The page's process: the WebKitWebProcess among this process's descendants
-// (the engine starts it inside its sandbox, a child of the sandbox's process).
-pid_t procesoPagina() {
-  std::vector<std::pair<pid_t, pid_t>> padres;
-  std::vector<pid_t> paginas;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    const std::string nombre = e.path().filename().string();
-    if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = prueba::contenido(e.path().string() + "/stat");
-    const auto abre = stat.find('('), cierra = stat.rfind(')');
-    if (abre == std::string::npos || cierra == std::string::npos) continue;
-    const pid_t pid = std::stoi(nombre);
-    const pid_t padre = std::atoi(stat.c_str() + cierra + 4);
-    padres.push_back({pid, padre});
-    if (stat.substr(abre + 1, cierra - abre - 1).rfind("WebKitWebProces", 0) == 0) paginas.push_back(pid);
-  }
-  const auto padreDe = [&](pid_t pid) {
-    for (const auto& [p, padre] : padres)
-      if (p == pid) return padre;
-    return 0;
-  };
-  for (const pid_t pagina : paginas)
-    for (pid_t p = padreDe(pagina); p > 1; p = padreDe(p))
-      if (p == getpid()) return pagina;
-  return 0;
-}
-
 // The records in the state folder (set-aside ones not included), by file name.
 std::vector<std::string> registros() {
   std::vector<std::string> nombres;
@@ -133,7 +106,7 @@ TEST(Recuperacion, LaPaginaMuertaVuelveConElTrabajoYLaMismaHuellaSeAceptaSinPreg
     ASSERT_TRUE(esperarRegistroCon("delta"));
     const auto [dia, hora] = momentoDe(prueba::contenido(prueba::carpetaEstado() + "/" + registros().front()));
 
-    const pid_t pagina = procesoPagina();
+    const pid_t pagina = prueba::procesoPagina();
     ASSERT_GT(pagina, 0);
     const auto muerte = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(pagina, SIGKILL), 0);
@@ -170,9 +143,9 @@ TEST(Recuperacion, DosMuertesSeguidasTerminanConUnMensajeYElRegistroSeConserva) 
     Usuario u(v);
     u.escribirEn("document.getElementById('operador')", "Perito");
     ASSERT_TRUE(esperarRegistroCon("Perito"));
-    ASSERT_EQ(kill(procesoPagina(), SIGKILL), 0);
+    ASSERT_EQ(kill(prueba::procesoPagina(), SIGKILL), 0);
     ASSERT_TRUE(v.esperarCargas(2));
-    ASSERT_EQ(kill(procesoPagina(), SIGKILL), 0);
+    ASSERT_EQ(kill(prueba::procesoPagina(), SIGKILL), 0);
     aviso = esperarVentana(GTK_TYPE_MESSAGE_DIALOG);
     ASSERT_NE(aviso, nullptr);
     GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(aviso));
@@ -200,7 +173,7 @@ TEST(Recuperacion, CerrarLaVentanaConLaPaginaMuertaNoPierdeElRegistro) {
     u.escribirEn("document.getElementById('operador')", "Perito");
     ASSERT_TRUE(esperarRegistroCon("Perito"));
     // Closed while the page is being loaded again after its process died.
-    ASSERT_EQ(kill(procesoPagina(), SIGKILL), 0);
+    ASSERT_EQ(kill(prueba::procesoPagina(), SIGKILL), 0);
     ASSERT_TRUE(prueba::esperar([&] { return webkit_web_view_is_loading(v.vista()); }, 30));
     v.pedirCierre();
     EXPECT_TRUE(prueba::esperar([&] { return !v.viva(); }, 30));

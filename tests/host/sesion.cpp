@@ -1,14 +1,18 @@
 #include "sesion.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace prueba {
 
@@ -180,6 +184,31 @@ Carpeta::~Carpeta() {
 std::string contenido(const std::string& ruta) {
   std::ifstream archivo(ruta, std::ios::binary);
   return {std::istreambuf_iterator<char>(archivo), std::istreambuf_iterator<char>()};
+}
+
+pid_t procesoPagina() {
+  std::vector<std::pair<pid_t, pid_t>> padres;
+  std::vector<pid_t> paginas;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string nombre = e.path().filename().string();
+    if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = contenido(e.path().string() + "/stat");
+    const auto abre = stat.find('('), cierra = stat.rfind(')');
+    if (abre == std::string::npos || cierra == std::string::npos) continue;
+    const pid_t pid = std::stoi(nombre);
+    const pid_t padre = std::atoi(stat.c_str() + cierra + 4);
+    padres.push_back({pid, padre});
+    if (stat.substr(abre + 1, cierra - abre - 1).rfind("WebKitWebProces", 0) == 0) paginas.push_back(pid);
+  }
+  const auto padreDe = [&](pid_t pid) {
+    for (const auto& [p, padre] : padres)
+      if (p == pid) return padre;
+    return 0;
+  };
+  for (const pid_t pagina : paginas)
+    for (pid_t p = padreDe(pagina); p > 1; p = padreDe(p))
+      if (p == getpid()) return pagina;
+  return 0;
 }
 
 }  // namespace prueba

@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -82,5 +84,10 @@ std::string contenido(const std::string& ruta);
 // The folder of the recovery records of the programs this test starts: a
 // temporary state folder of the test's own (XDG_STATE_HOME is set to it).
 std::string carpetaEstado();
+
+// The page's process: the WebKitWebProcess among this process's descendants
+// (the engine starts it inside its sandbox, a child of the sandbox's process).
+// Zero when there is none.
+pid_t procesoPagina();
 
 }  // namespace prueba

@@ -1,0 +1,32 @@
+#include "gtk/pintado.h"
+
+#include <epoxy/gl.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+namespace veldorantika::gtk {
+
+bool esRenderizadorDeSoftware(std::string_view renderizador) {
+  for (std::string_view nombre : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (renderizador.find(nombre) != std::string_view::npos) return true;
+  return false;
+}
+
+void pintarEnLaCpuSinGpu() {
+  GdkDisplay* pantalla = gdk_display_get_default();
+  if (!pantalla) return;
+  // Without any OpenGL the engine paints on the CPU by itself.
+  GdkGLContext* contexto = gdk_display_create_gl_context(pantalla, nullptr);
+  if (!contexto) return;
+  if (gdk_gl_context_realize(contexto, nullptr)) {
+    gdk_gl_context_make_current(contexto);
+    const auto* renderizador = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    // No GPU worker threads: the tiles go to the CPU workers.
+    if (renderizador && esRenderizadorDeSoftware(renderizador)) setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", 0);
+    gdk_gl_context_clear_current();
+  }
+  g_object_unref(contexto);
+}
+
+}  // namespace veldorantika::gtk
