@@ -48,7 +48,13 @@ export async function medirTrivial(repeticiones) {
  * @returns {Promise<T>}
  */
 export async function enMiniBrowser(direccion, cifras) {
-  const ventana = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", MINIBROWSER, direccion], { stdio: "ignore", detached: true });
+  // The virtual display has only Mesa's software renderer, under which the
+  // program has the engine paint its tiles on the CPU (src/gtk/motor.cpp).
+  const ventana = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", MINIBROWSER, direccion], {
+    stdio: "ignore",
+    detached: true,
+    env: { ...process.env, WEBKIT_SKIA_GPU_PAINTING_THREADS: "0" },
+  });
   try {
     return await new Promise((listo, falla) => {
       ventana.on("error", falla);

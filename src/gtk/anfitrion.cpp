@@ -15,7 +15,7 @@
 #include "core/ventana.h"
 #include "gtk/arrastre.h"
 #include "gtk/dialogo_guardar.h"
-#include "gtk/pintado.h"
+#include "gtk/motor.h"
 #include "posix/memoria.h"
 
 extern "C" void veldorantika_iconos_register_resource(void);
@@ -278,6 +278,7 @@ void Anfitrion::crearVista() {
   vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_, "network-session", sesion_,
                                         "user-content-manager", contenido, nullptr));
   g_object_unref(contenido);
+  apagarCursorOculto(vista_);
   GtkWidget* widget = GTK_WIDGET(vista_);
   // GTK 4 has no minimum size for a window: the window cannot become smaller
   // than its content, so the web view carries the minimum inner size.

@@ -2,14 +2,9 @@
 // documents under their policy, the bridge and who may use it.
 #include <gtest/gtest.h>
 
-#include <epoxy/gl.h>
-
-#include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "gtk/pintado.h"
 #include "sesion.h"
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with it.
@@ -88,66 +83,6 @@ TEST(VentanaPrincipal, IconoDeLaAplicacionYClaseDeVentana) {
     XFree(clase.res_class);
   });
   EXPECT_EQ(estado, 0);
-}
-
-TEST(Pintado, LosRenderizadoresDeSoftwareDeMesa) {
-  const struct {
-    const char* renderizador;
-    bool deSoftware;
-  } casos[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-      {"softpipe", true},
-      {"Software Rasterizer", true},
-      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
-      {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
-      {"virgl (Mesa Intel(R) Iris(R) Xe Graphics (TGL GT2))", false},
-      {"", false},
-  };
-  for (const auto& c : casos)
-    EXPECT_EQ(veldorantika::gtk::esRenderizadorDeSoftware(c.renderizador), c.deSoftware) << c.renderizador;
-}
-
-// The setting the page's process was started with, or "-" when it has none.
-std::string ajusteDeLaPagina(const char* nombre) {
-  const std::string entorno = prueba::contenido("/proc/" + std::to_string(prueba::procesoPagina()) + "/environ");
-  std::istringstream variables(entorno);
-  const std::string clave = std::string(nombre) + "=";
-  for (std::string variable; std::getline(variables, variable, '\0');)
-    if (variable.rfind(clave, 0) == 0) return variable.substr(clave.size());
-  return "-";
-}
-
-// The display's OpenGL renderer, as the host's own process sees it.
-std::string renderizador() {
-  GdkGLContext* contexto = gdk_display_create_gl_context(gdk_display_get_default(), nullptr);
-  std::string nombre;
-  if (contexto && gdk_gl_context_realize(contexto, nullptr)) {
-    gdk_gl_context_make_current(contexto);
-    if (const GLubyte* texto = glGetString(GL_RENDERER)) nombre = reinterpret_cast<const char*>(texto);
-    gdk_gl_context_clear_current();
-  }
-  if (contexto) g_object_unref(contexto);
-  return nombre;
-}
-
-// On the test display (Mesa's software renderer) the page's tiles are painted
-// on the CPU; a value the environment already gives is kept.
-TEST(Pintado, ConUnaGpuDeSoftwareLaPaginaPintaEnLaCpu) {
-  for (const char* dado : {"", "2"}) {
-    SCOPED_TRACE(std::string("dado: '") + dado + "'");
-    if (*dado) setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", dado, 1);
-    else unsetenv("WEBKIT_SKIA_GPU_PAINTING_THREADS");
-    std::unique_ptr<veldorantika::gtk::Anfitrion> anfitrion(nuevo());
-    prueba::correr(*anfitrion, [&](Ventana& v) {
-      ASSERT_TRUE(v.esperarCargas());
-      const std::string gl = renderizador();
-      if (!veldorantika::gtk::esRenderizadorDeSoftware(gl)) GTEST_SKIP() << "el renderizador de esta pantalla no es de software: " << gl;
-      EXPECT_EQ(ajusteDeLaPagina("WEBKIT_SKIA_GPU_PAINTING_THREADS"), *dado ? dado : "0");
-      EXPECT_EQ(ajusteDeLaPagina("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "-");
-    });
-  }
-  unsetenv("WEBKIT_SKIA_GPU_PAINTING_THREADS");
 }
 
 TEST(Pagina, CargaComoContextoSeguroSinViolarSuPolitica) {

@@ -1,4 +1,4 @@
-#include "gtk/pintado.h"
+#include "gtk/motor.h"
 
 #include <epoxy/gl.h>
 #include <gtk/gtk.h>
@@ -27,6 +27,11 @@ void pintarEnLaCpuSinGpu() {
     gdk_gl_context_clear_current();
   }
   g_object_unref(contexto);
+}
+
+void apagarCursorOculto(WebKitWebView* vista) {
+  for (GtkWidget* hijo = gtk_widget_get_first_child(GTK_WIDGET(vista)); hijo; hijo = gtk_widget_get_next_sibling(hijo))
+    if (GTK_IS_TEXT_VIEW(hijo)) gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(hijo), FALSE);
 }
 
 }  // namespace veldorantika::gtk
