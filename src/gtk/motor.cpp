@@ -13,20 +13,24 @@ bool esRenderizadorDeSoftware(std::string_view renderizador) {
   return false;
 }
 
-void pintarEnLaCpuSinGpu() {
+std::string renderizadorGl() {
   GdkDisplay* pantalla = gdk_display_get_default();
-  if (!pantalla) return;
-  // Without any OpenGL the engine paints on the CPU by itself.
-  GdkGLContext* contexto = gdk_display_create_gl_context(pantalla, nullptr);
-  if (!contexto) return;
+  GdkGLContext* contexto = pantalla ? gdk_display_create_gl_context(pantalla, nullptr) : nullptr;
+  if (!contexto) return "";
+  std::string nombre;
   if (gdk_gl_context_realize(contexto, nullptr)) {
     gdk_gl_context_make_current(contexto);
-    const auto* renderizador = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    // No GPU worker threads: the tiles go to the CPU workers.
-    if (renderizador && esRenderizadorDeSoftware(renderizador)) setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", 0);
+    if (const GLubyte* texto = glGetString(GL_RENDERER)) nombre = reinterpret_cast<const char*>(texto);
     gdk_gl_context_clear_current();
   }
   g_object_unref(contexto);
+  return nombre;
+}
+
+void pintarEnLaCpuSinGpu() {
+  // Without any OpenGL the engine paints on the CPU by itself. With no GPU
+  // worker threads the tiles go to the CPU workers.
+  if (esRenderizadorDeSoftware(renderizadorGl())) setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", 0);
 }
 
 void apagarCursorOculto(WebKitWebView* vista) {

@@ -4,9 +4,14 @@
 
 #include <webkit/webkit.h>
 
+#include <string>
 #include <string_view>
 
 namespace veldorantika::gtk {
+
+// The display's OpenGL renderer, as an OpenGL context of this process names
+// it; empty when there is no display or no OpenGL.
+std::string renderizadorGl();
 
 // Whether an OpenGL renderer string names one of Mesa's software renderers.
 bool esRenderizadorDeSoftware(std::string_view renderizador);

@@ -4,8 +4,6 @@
 // still act in the page's fields.
 #include <gtest/gtest.h>
 
-#include <epoxy/gl.h>
-
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -47,19 +45,6 @@ std::string ajusteDeLaPagina(const char* nombre) {
   return "-";
 }
 
-// The display's OpenGL renderer, as the host's own process sees it.
-std::string renderizador() {
-  GdkGLContext* contexto = gdk_display_create_gl_context(gdk_display_get_default(), nullptr);
-  std::string nombre;
-  if (contexto && gdk_gl_context_realize(contexto, nullptr)) {
-    gdk_gl_context_make_current(contexto);
-    if (const GLubyte* texto = glGetString(GL_RENDERER)) nombre = reinterpret_cast<const char*>(texto);
-    gdk_gl_context_clear_current();
-  }
-  if (contexto) g_object_unref(contexto);
-  return nombre;
-}
-
 // On the test display (Mesa's software renderer) the page's tiles are painted
 // on the CPU; a value the environment already gives is kept.
 TEST(Motor, ConUnaGpuDeSoftwareLaPaginaPintaEnLaCpu) {
@@ -67,10 +52,10 @@ TEST(Motor, ConUnaGpuDeSoftwareLaPaginaPintaEnLaCpu) {
     SCOPED_TRACE(std::string("dado: '") + dado + "'");
     if (*dado) setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", dado, 1);
     else unsetenv("WEBKIT_SKIA_GPU_PAINTING_THREADS");
-    veldorantika::gtk::Anfitrion anfitrion;
+    g::Anfitrion anfitrion;
     prueba::correr(anfitrion, [&](Ventana& v) {
       ASSERT_TRUE(v.esperarCargas());
-      const std::string gl = renderizador();
+      const std::string gl = g::renderizadorGl();
       if (!g::esRenderizadorDeSoftware(gl)) GTEST_SKIP() << "el renderizador de esta pantalla no es de software: " << gl;
       EXPECT_EQ(ajusteDeLaPagina("WEBKIT_SKIA_GPU_PAINTING_THREADS"), *dado ? dado : "0");
       EXPECT_EQ(ajusteDeLaPagina("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "-");
