@@ -84,13 +84,17 @@ void cargarBloques(Ventana& v, const std::vector<Color>& colores, const std::str
 // drawing buffer's pixel at the centre of every block, as "[r,g,b,a]".
 std::vector<std::string> filtrarEnPantalla(Ventana& v, const Ajustes& a, std::size_t bloques) {
   std::ostringstream guion;
-  guion << "const fijar = (nombre, valor) => { const e = __P__.parte('A', nombre); e.value = String(valor);"
-           " e.dispatchEvent(new Event('input', { bubbles: true })); };"
+  // Settings that change nothing are not drawn again: the last drawing, once
+  // the frame pending from the load has been drawn, is what the canvas shows.
+  guion << "let cambia = false;"
+        << "const fijar = (nombre, valor) => { const e = __P__.parte('A', nombre); if (e.value === String(valor)) return;"
+           " cambia = true; e.value = String(valor); e.dispatchEvent(new Event('input', { bubbles: true })); };"
+        << "const antes = window.__BUFER__?.veces ?? 0;"
         << "fijar('brillo', " << a.brillo << "); fijar('contraste', " << a.contraste << "); fijar('grises', " << a.grises << ");"
         << "if ((__P__.parte('A', 'invertir').getAttribute('aria-pressed') === 'true') !== " << (a.invertir ? "true" : "false")
-        << ") __P__.parte('A', 'invertir').click();"
-        << "const antes = window.__BUFER__?.veces ?? 0;"
-        << "while ((window.__BUFER__?.veces ?? 0) === antes) await new Promise((r) => requestAnimationFrame(r));"
+        << ") { cambia = true; __P__.parte('A', 'invertir').click(); }"
+        << "if (cambia) while ((window.__BUFER__?.veces ?? 0) === antes) await new Promise((r) => requestAnimationFrame(r));"
+        << "else do await new Promise((r) => requestAnimationFrame(r)); while (!window.__BUFER__);"
         << "const { w, h, datos } = __BUFER__;"
         << "const l = __P__.parte('A', 'lienzo'); const razon = w / l.clientWidth;"
         << "const ancho = " << BLOQUE * bloques << ", alto = " << BLOQUE << ";"
