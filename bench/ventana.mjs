@@ -118,9 +118,9 @@ async function main() {
     const boton = [[acerca[0] + 20, acerca[1] + 4, acerca[2] - 26, acerca[3] - 8]];
     await serie("trivial: button hover on/off", hover, boton, 2 * REPETICIONES);
     // The same frame within a second of a key press (Shift, which changes
-    // nothing): for a few seconds after any key the engine takes longer over
-    // every frame, and the arrow steps below, with what follows them, are
-    // taken in that state.
+    // nothing). The arrow steps below, and what follows them, are taken right
+    // after keys; a key the page leaves unhandled once kept the window drawing
+    // for seconds, every frame coming later meanwhile.
     await serie("trivial, just after a key press", hover, boton, 2 * REPETICIONES, "k Shift_L p 300");
 
     for (const id of ["A", "B"]) {
