@@ -1,5 +1,5 @@
 // Two ways in which WebKitGTK, left to itself, makes the page's frames come
-// later on some systems, and what the host does about each.
+// later, and what the host does about each.
 #pragma once
 
 #include <webkit/webkit.h>
