@@ -207,6 +207,10 @@ int Anfitrion::ejecutar() {
   // the default priority: in steady use a lower one never comes to run, input
   // and the web view's frames being always ready first. Often enough that each
   // time has little to give back (a few milliseconds).
+  // glibc's mmap threshold stays its own: the web view's frames are large
+  // blocks made anew for every frame, and once one is freed glibc carves the
+  // next ones from its heap, already mapped. With a fixed threshold each frame
+  // came as fresh pages, about 10 ms of faults and zeroing per frame.
   const guint devolucion = g_timeout_add_seconds(
       SEGUNDOS_ENTRE_DEVOLUCIONES,
       +[](gpointer) -> gboolean {
