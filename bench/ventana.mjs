@@ -10,7 +10,9 @@
 // a key press (×key). The time runs from the moment the
 // display server has taken the input to the moment a region of the screen
 // differs from what it showed before (bench-sonda reads the screen back);
-// "settled" is the last change before 250 ms without any. Also checks where a
+// "settled" is the last change before 250 ms without any; "host faults" the
+// pages the host touched for the first time per step (a frame drawn into
+// freshly mapped memory costs milliseconds of faults). Also checks where a
 // letter typed at once after a click into another case field lands.
 //
 // The page's layout comes from bench-geometria, the same host run in its own
@@ -18,6 +20,7 @@
 //
 //   node bench/ventana.mjs [repeticiones]
 import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -28,6 +31,12 @@ const RAIZ = new URL("..", import.meta.url).pathname;
 const BUILD = join(RAIZ, "build");
 const QUIETO = 250;
 const LIMITE = 4000;
+
+/** The minor page faults a process has taken so far (pages it touched for the first time). @param {number} pid */
+const fallosDePagina = (pid) => {
+  const estado = readFileSync(`/proc/${pid}/stat`, "utf8");
+  return Number(estado.slice(estado.lastIndexOf(")") + 2).split(" ")[7]);
+};
 
 const mediana = (v) => {
   const o = [...v].sort((a, b) => a - b);
@@ -93,6 +102,7 @@ async function main() {
       const primeros = regiones.map(() => []);
       const ultimos = regiones.map(() => []);
       let fallos = 0;
+      const paginasAntes = fallosDePagina(programa.pid);
       for (let i = 0; i < pasos; i++) {
         if (antes) await orden(`haz ${antes}`);
         for (const r of regiones) await estable(r);
@@ -106,7 +116,8 @@ async function main() {
           }
         });
       }
-      filas.push({ nombre, primeros, ultimos, fallos });
+      const paginas = (fallosDePagina(programa.pid) - paginasAntes) / pasos;
+      filas.push({ nombre, primeros, ultimos, fallos, paginas });
       return primeros;
     }
 
@@ -167,13 +178,14 @@ async function main() {
     const trivial = mediana(filas[0].primeros[0]);
     const trasTecla = mediana(filas[1].primeros[0]);
     console.log(`real window, software GL, ${REPETICIONES} steps each; ms from input taken to the new picture on screen`);
-    console.log(`${"".padEnd(44)} ${"median".padStart(7)} ${"max".padStart(7)} ${"×triv".padStart(6)} ${"×key".padStart(6)} ${"label".padStart(7)} ${"settled".padStart(8)}`);
-    for (const { nombre, primeros, ultimos, fallos } of filas) {
+    console.log("(host faults: the pages the host's process touched for the first time, per step)");
+    console.log(`${"".padEnd(44)} ${"median".padStart(7)} ${"max".padStart(7)} ${"×triv".padStart(6)} ${"×key".padStart(6)} ${"label".padStart(7)} ${"settled".padStart(8)} ${"host faults".padStart(12)}`);
+    for (const { nombre, primeros, ultimos, fallos, paginas } of filas) {
       const [imagen, etiqueta] = primeros;
       const m = mediana(imagen);
       console.log(
         `${nombre.padEnd(44)} ${m.toFixed(0).padStart(7)} ${Math.max(...imagen).toFixed(0).padStart(7)} ${(m / trivial).toFixed(2).padStart(6)} ${(m / trasTecla).toFixed(2).padStart(6)} ` +
-          `${(etiqueta ? mediana(etiqueta).toFixed(0) : "").padStart(7)} ${mediana(ultimos[0]).toFixed(0).padStart(8)}` +
+          `${(etiqueta ? mediana(etiqueta).toFixed(0) : "").padStart(7)} ${mediana(ultimos[0]).toFixed(0).padStart(8)} ${paginas.toFixed(0).padStart(12)}` +
           (fallos ? `   (${fallos} without change)` : ""),
       );
     }
