@@ -175,6 +175,10 @@ async function main() {
     await orden(`haz m ${punto(sup["ver-lado"])} p 30 c 1`);
     await estable(lado.paneles.B.lienzo);
 
+    // The trivial frame once more, at the end: it moves between runs (22–38 ms), and within one.
+    await orden(`haz ${fuera}`);
+    await serie("trivial again, after every step", hover, boton, 2 * REPETICIONES);
+
     const trivial = mediana(filas[0].primeros[0]);
     const trasTecla = mediana(filas[1].primeros[0]);
     console.log(`real window, software GL, ${REPETICIONES} steps each; ms from input taken to the new picture on screen`);
