@@ -175,7 +175,7 @@ async function main() {
     await orden(`haz m ${punto(sup["ver-lado"])} p 30 c 1`);
     await estable(lado.paneles.B.lienzo);
 
-    // The trivial frame once more, at the end: it moves between runs (22–38 ms), and within one.
+    // The trivial frame once more, at the end: it moves between runs (20–39 ms), and within one.
     await orden(`haz ${fuera}`);
     await serie("trivial again, after every step", hover, boton, 2 * REPETICIONES);
 
