@@ -31,7 +31,7 @@ import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { cargarPorSelector, dibujarHuella, ejecutar, entornoPrograma, esperar, pantallaVirtual, sonda } from "./real.js";
+import { cargarPorSelector, dibujarHuella, ejecutar, entornoPrograma, esperar, estadoProceso, pantallaVirtual, sonda } from "./real.js";
 import { azar } from "../tests/azar.js";
 
 const MINUTOS = Number(process.argv[2] ?? 60);
@@ -66,10 +66,9 @@ function procesoPagina(raiz) {
   for (const nombre of readdirSync("/proc")) {
     if (!/^\d+$/.test(nombre)) continue;
     try {
-      const stat = readFileSync(`/proc/${nombre}/stat`, "utf8");
-      const cierre = stat.lastIndexOf(")");
-      nombres.set(Number(nombre), stat.slice(stat.indexOf("(") + 1, cierre));
-      padres.set(Number(nombre), Number(stat.slice(cierre + 2).split(" ")[1]));
+      const { nombre: comando, campos } = estadoProceso(nombre);
+      nombres.set(Number(nombre), comando);
+      padres.set(Number(nombre), Number(campos[1]));
     } catch {
       // gone meanwhile
     }

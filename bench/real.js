@@ -1,8 +1,9 @@
 // What the benchmarks that drive the real program through a virtual display
 // share: the display, the input and screen probe bench-sonda, the program
-// started with a state folder of its own, and a print loaded through a
-// panel's file chooser with the real pointer and keyboard.
+// started with a state folder of its own, a print loaded through a panel's
+// file chooser with the real pointer and keyboard, and a process's status line.
 import { spawn, execFile } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { mkdtemp, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -11,6 +12,18 @@ import { promisify } from "node:util";
 
 export const ejecutar = promisify(execFile);
 export const esperar = (ms) => new Promise((listo) => setTimeout(listo, ms));
+
+/**
+ * A process's line in /proc/PID/stat: its command name, and the fields after
+ * it (campos[0] its state, [1] its parent, [7] its minor page faults). The
+ * name may hold spaces and parentheses, so the fields start after the last ")".
+ * @param {number | string} pid
+ */
+export function estadoProceso(pid) {
+  const linea = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const cierre = linea.lastIndexOf(")");
+  return { nombre: linea.slice(linea.indexOf("(") + 1, cierre), campos: linea.slice(cierre + 2).split(" ") };
+}
 
 /** A free display number and its X server, started. */
 export async function pantallaVirtual() {

@@ -20,11 +20,10 @@
 //
 //   node bench/ventana.mjs [repeticiones]
 import { spawn } from "node:child_process";
-import { readFileSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { cargarPorSelector, dibujarHuella, ejecutar, entornoPrograma, esperar, pantallaVirtual, sonda } from "./real.js";
+import { cargarPorSelector, dibujarHuella, ejecutar, entornoPrograma, esperar, estadoProceso, pantallaVirtual, sonda } from "./real.js";
 
 const REPETICIONES = Number(process.argv[2] ?? 15);
 const RAIZ = new URL("..", import.meta.url).pathname;
@@ -33,10 +32,7 @@ const QUIETO = 250;
 const LIMITE = 4000;
 
 /** The minor page faults a process has taken so far (pages it touched for the first time). @param {number} pid */
-const fallosDePagina = (pid) => {
-  const estado = readFileSync(`/proc/${pid}/stat`, "utf8");
-  return Number(estado.slice(estado.lastIndexOf(")") + 2).split(" ")[7]);
-};
+const fallosDePagina = (pid) => Number(estadoProceso(pid).campos[7]);
 
 const mediana = (v) => {
   const o = [...v].sort((a, b) => a - b);
