@@ -8,6 +8,7 @@ import { ErrorArchivo } from "../files/errores.js";
 import { arrastrar, ladoMayor, rangoDesplazamiento } from "../view/geometria.js";
 import { pintar, prepararDibujo } from "../view/dibujo.js";
 import { cursor, prepararLupa, sinCursor } from "../view/lupa.js";
+import { mantenerFotogramas } from "../view/fotogramas.js";
 import { cargarImagen, TITULO_CARGA } from "../intake/carga.js";
 import { exportarHoja } from "../export/hoja.js";
 import { exportarCarta } from "../export/carta.js";
@@ -350,7 +351,8 @@ function vigilarFila(paneles) {
 
 /**
  * Brings the window to life: the two panel controllers, the bars, the header,
- * the size watch, the window-wide drop guard and the close prompt.
+ * the size watch, the window-wide drop guard, the frames kept coming after
+ * input and the close prompt.
  * @returns {App}
  */
 export function iniciar() {
@@ -386,6 +388,9 @@ export function iniciar() {
   const medirFila = vigilarFila(paneles);
 
   for (const tipo of ["dragover", "drop"]) window.addEventListener(tipo, (e) => e.preventDefault());
+  for (const tipo of ["keydown", "pointerdown", "pointermove", "wheel"]) {
+    window.addEventListener(tipo, mantenerFotogramas, { capture: true, passive: true });
+  }
 
   anfitrion.alCerrar(() => confirmarCierre(app));
 
