@@ -1,5 +1,9 @@
 #include "posix/memoria.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one before the
+// test below, it is never defined and the trim is compiled out.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
