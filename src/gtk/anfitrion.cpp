@@ -206,7 +206,7 @@ int Anfitrion::ejecutar() {
   // the resident size of a long session follows what the program holds. At
   // the default priority: in steady use a lower one never comes to run, input
   // and the web view's frames being always ready first. Often enough that each
-  // time has little to give back (5 to 11 ms in a busy session).
+  // time has little to give back: it takes 5 to 11 ms in a busy session.
   // glibc's mmap threshold stays its own: the web view's frames are large
   // blocks made anew for every frame, and once one is freed glibc carves the
   // next ones from its heap, already mapped. With a fixed threshold each frame
