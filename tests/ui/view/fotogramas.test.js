@@ -11,7 +11,7 @@ const PERIODO = 1000 / 60;
 
 /**
  * Runs the display for `ms`, with input at the given moments (ms from now);
- * returns how many frames were asked for and, per frame, how many requests it served.
+ * returns, for each frame that served requests, how many it served.
  * @param {number} ms @param {number[]} entradas
  */
 function correr(ms, entradas) {
