@@ -14,7 +14,10 @@
 // the least-squares slope of all samples, and that of each minute's lowest
 // sample (resident memory steps up and down as the allocator and the engine
 // take and give back whole buffers; the minimum follows what stays). Memory
-// that levels off has a second-half slope near zero.
+// that levels off has a second-half slope near zero. Every five minutes it
+// also splits the page's process's resident memory by region (the main glibc
+// heap, glibc's thread arenas, the engine's cage for array buffers, its other
+// anonymous memory, mapped files), to show which part of it grows.
 //
 // The soak cannot look into the page; before each heavier action it reads
 // what the workspace holds (markers, the prints' names, the view) from the
@@ -53,6 +56,58 @@ function residente(pid) {
   } catch {
     return NaN;
   }
+}
+
+/** A region's share of a process's memory, its kinds in the order printed. */
+const REGIONES = ["heap", "arenas", "cage", "anon", "files"];
+const MIB = 1024 * 1024;
+
+/**
+ * Resident memory of a process in MB by region, from its smaps:
+ * - heap: glibc's main heap ([heap]);
+ * - arenas: glibc's thread arenas, anonymous mappings that start on a 64 MiB
+ *   boundary and are at most 64 MiB long;
+ * - cage: anonymous memory inside a span of at least 16 GiB of adjacent
+ *   anonymous mappings, the engine's reserved cage for array buffers;
+ * - anon: the rest of the anonymous memory (the engine's own allocator, its
+ *   code, the threads' stacks, large blocks mapped on their own);
+ * - files: mapped files.
+ * Null once the process is gone. @param {number} pid
+ */
+function regiones(pid) {
+  let texto;
+  try {
+    texto = readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return null;
+  }
+  /** @type {{ desde: number, hasta: number, nombre: string, kb: number }[]} */
+  const mapas = [];
+  for (const linea of texto.split("\n")) {
+    const m = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(linea);
+    if (m) mapas.push({ desde: parseInt(m[1], 16), hasta: parseInt(m[2], 16), nombre: m[3].trim(), kb: 0 });
+    else if (linea.startsWith("Rss:")) mapas[mapas.length - 1].kb = Number(linea.split(/\s+/)[1]);
+  }
+  // Spans of adjacent anonymous mappings; the cage is one of at least 16 GiB.
+  const tramos = [];
+  let tramo = null;
+  for (const m of mapas) {
+    if (m.nombre !== "") continue;
+    if (tramo && tramo.hasta === m.desde) tramo.hasta = m.hasta;
+    else tramos.push((tramo = { desde: m.desde, hasta: m.hasta }));
+  }
+  const jaulas = tramos.filter((t) => t.hasta - t.desde >= 16 * 1024 * MIB);
+  const r = Object.fromEntries(REGIONES.map((k) => [k, 0]));
+  for (const m of mapas) {
+    const mb = m.kb / 1024;
+    if (m.nombre === "[heap]") r.heap += mb;
+    else if (m.nombre.startsWith("/")) r.files += mb;
+    else if (m.nombre !== "") continue;
+    else if (jaulas.some((j) => j.desde <= m.desde && m.desde < j.hasta)) r.cage += mb;
+    else if (m.desde % (64 * MIB) === 0 && m.hasta - m.desde <= 64 * MIB) r.arenas += mb;
+    else r.anon += mb;
+  }
+  return r;
 }
 
 /**
@@ -471,6 +526,14 @@ async function main() {
     const fin = inicio + MINUTOS * 60000;
     let pasos = 0;
     let siguienteMuestra = inicio;
+    /** The page's process by region, every five minutes. @type {{ minuto: number, r: Record<string, number> }[]} */
+    const porRegion = [];
+    const muestrearRegiones = () => {
+      const r = regiones(pagina);
+      if (r) porRegion.push({ minuto: (Date.now() - inicio) / 60000, r });
+    };
+    muestrearRegiones();
+    const relojRegiones = setInterval(muestrearRegiones, 5 * 60000);
     /** Why the run ended before its time, if it did. @type {string | undefined} */
     let terminado;
     const muestrear = () => {
@@ -525,7 +588,9 @@ async function main() {
       }
     } finally {
       clearInterval(reloj);
+      clearInterval(relojRegiones);
     }
+    muestrearRegiones();
 
     if (terminado) console.log(`\n${terminado}`);
     const duracion = muestras.at(-1)?.minuto ?? 0;
@@ -543,6 +608,9 @@ async function main() {
       console.log(`${"".padEnd(13)} slope, all samples:        ${todo.todas.toFixed(2).padStart(6)} MB/min over the run, ${segunda.todas.toFixed(2).padStart(6)} MB/min over its second half`);
       console.log(`${"".padEnd(13)} slope, per-minute minimum: ${todo.minimos.toFixed(2).padStart(6)} MB/min over the run, ${segunda.minimos.toFixed(2).padStart(6)} MB/min over its second half`);
     }
+    console.log("\npage process by region, resident MB (heap: glibc's main heap; arenas: its thread arenas; cage: the engine's array buffers; anon: other anonymous memory; files: mapped files)");
+    console.log(["min", ...REGIONES].map((k) => k.padStart(8)).join(""));
+    for (const { minuto, r } of porRegion) console.log([minuto.toFixed(1), ...REGIONES.map((k) => r[k].toFixed(1))].map((v) => v.padStart(8)).join(""));
   } finally {
     s?.cerrar();
     programa?.kill();
