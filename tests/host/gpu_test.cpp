@@ -95,13 +95,16 @@ std::vector<std::string> filtrarEnPantalla(Ventana& v, const Ajustes& a, std::si
         << ") { cambia = true; __P__.parte('A', 'invertir').click(); }"
         << "if (cambia) while ((window.__BUFER__?.veces ?? 0) === antes) await new Promise((r) => requestAnimationFrame(r));"
         << "else do await new Promise((r) => requestAnimationFrame(r)); while (!window.__BUFER__);"
+        // The blocks' places in the view the buffer was drawn for (its size over
+        // the pixel ratio), not in the canvas's layout now: a window that is
+        // still taking its size may have laid the canvas out anew since.
         << "const { w, h, datos } = __BUFER__;"
-        << "const l = __P__.parte('A', 'lienzo'); const razon = w / l.clientWidth;"
+        << "const razon = window.devicePixelRatio || 1, vistaAncho = w / razon, vistaAlto = h / razon;"
         << "const ancho = " << BLOQUE * bloques << ", alto = " << BLOQUE << ";"
-        << "const ajuste = Math.min((l.clientWidth - 24) / ancho, (l.clientHeight - 24) / alto, 1.5);"
+        << "const ajuste = Math.min((vistaAncho - 24) / ancho, (vistaAlto - 24) / alto, 1.5);"
         << "return Array.from({ length: " << bloques << " }, (_, i) => {"
-        << "  const x = Math.floor((l.clientWidth / 2 + ((i + 0.5) * " << BLOQUE << " - ancho / 2) * ajuste) * razon);"
-        << "  const y = Math.floor(l.clientHeight / 2 * razon);"
+        << "  const x = Math.floor((vistaAncho / 2 + ((i + 0.5) * " << BLOQUE << " - ancho / 2) * ajuste) * razon);"
+        << "  const y = Math.floor(vistaAlto / 2 * razon);"
         << "  const k = 4 * ((h - 1 - y) * w + x);"
         << "  return `[${datos[k]},${datos[k + 1]},${datos[k + 2]},${datos[k + 3]}]`;"
         << "});";
