@@ -58,7 +58,7 @@ function residente(pid) {
   }
 }
 
-/** A region's share of a process's memory, its kinds in the order printed. */
+/** The regions that `regiones` splits a process's memory into, in the order printed. */
 const REGIONES = ["heap", "arenas", "cage", "anon", "files"];
 const MIB = 1024 * 1024;
 
